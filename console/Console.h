@@ -1,0 +1,164 @@
+// The console toolkit: the text screen with its display detection and direct
+// cell writes, the console run-time (current attribute, text window with
+// insert/delete line, cursor, text output, delay, key test), windows and
+// boxes with the saved-region stack, and the keyboard with the line editor.
+//
+// All state lives in one Console value; every operation takes it. Columns and
+// rows are 1-based. Direct writes (writeAttrText and friends) use absolute
+// screen coordinates and ignore the text window; the run-time output and the
+// editor work relative to the text window, as a PC console does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/TextScreen.h"
+
+namespace quire {
+
+// Display classification codes (detectDisplayType).
+enum DisplayType : std::uint8_t {
+    kNoDisplay = 0, kMonoAdapter = 1, kCgaDisplay = 2, kMcgaMono = 3, kMcgaColour = 4,
+    kEgaMono = 5, kEgaColour = 6, kVgaMono = 7, kVgaColour = 8,
+};
+
+// Adapter kinds passed to disableBlink / enableBlink.
+constexpr std::uint8_t kAdapterMono = 1, kAdapterCga = 2, kAdapterEgaVga = 3;
+
+struct VideoState {
+    std::uint16_t videoSegment = 0xB800;  // B000h for mode 7
+    bool waitForRetrace = false;          // kept for the model; the terminal needs no retrace wait
+};
+
+// The console run-time's own state: current text attribute, text window,
+// cursor (relative to the window is derived from the screen's absolute cursor).
+struct RuntimeState {
+    TextAttribute textAttr = 0x07;
+    int windowX1 = 1, windowY1 = 1, windowX2 = kScreenColumns, windowY2 = 25;
+};
+
+struct SavedRegion {
+    std::vector<ScreenCell> buffer;
+    int x1 = 1, y1 = 1, x2 = 1, y2 = 1;
+    int cursorX = 1, cursorY = 1;
+    std::uint8_t cursorStart = 0, cursorEnd = 0;
+};
+
+constexpr int kMaxSavedRegions = 10;
+
+struct WindowState {
+    std::vector<SavedRegion> savedRegions;  // at most kMaxSavedRegions
+    std::uint8_t shadowForeground = 3, shadowBackground = 0;
+    std::uint8_t normalCursorStart = 6, normalCursorEnd = 7;
+};
+
+struct KeyboardState {
+    bool extendedKey = false;
+    bool insertMode = true;
+    bool monoScreen = false;
+    // When true (set by the command loop while it waits), a terminal resize is
+    // reported by readKey as code 0 with extendedKey true and `resized` set;
+    // otherwise resizes are absorbed while readKey goes on waiting.
+    bool acceptResize = false;
+    bool resized = false;
+};
+
+struct Console {
+    explicit Console(Backend& b);
+    Backend& backend;
+    DisplayInfo info;  // what the backend reported at start (or the last resize)
+    TextScreen screen;
+    VideoState video;
+    RuntimeState runtime;
+    WindowState windows;
+    KeyboardState keyboard;
+};
+
+// Ends the program with an exit code (throws ProgramExit).
+[[noreturn]] void endProgram(int code);
+
+// ---- Video detection and screen access -------------------------------------
+std::uint8_t getVideoMode(const Console& con);
+void setVideoMode(Console& con, std::uint8_t mode);
+std::uint8_t detectDisplayType(const Console& con);
+bool isColourDisplay(const Console& con);
+bool hasEgaOrVga(const Console& con);
+void initVideo(Console& con);
+TextAttribute composeAttribute(int fg, int bg);
+// Direct cell writes; a run past column 80 goes on at column 1 of the next
+// row; nothing is written past the last cell of the screen.
+void writeAttrText(Console& con, int x, int y, TextAttribute attr, std::string_view text);
+void writeCharsOnly(Console& con, int x, int y, std::string_view text);
+void setAttributes(Console& con, int x, int y, TextAttribute attr, int count);
+void disableBlink(Console& con, int kind);
+void enableBlink(Console& con, int kind);
+
+// ---- Console run-time -------------------------------------------------------
+TextAttribute textAttr(const Console& con);
+void setTextAttr(Console& con, TextAttribute attr);
+// Restricts the text window (absolute corners); the cursor goes to its top left.
+void setTextWindow(Console& con, int x1, int y1, int x2, int y2);
+// Bottom row of the full-screen window (the screen's row count).
+int screenBottomRow(const Console& con);
+// Cursor relative to the text window; positions outside the window are ignored.
+void gotoXY(Console& con, int x, int y);
+int whereX(const Console& con);
+int whereY(const Console& con);
+// Console text output at the cursor in the current attribute: advances the
+// cursor, wraps at the window's right edge, scrolls the window at its bottom;
+// CR, LF, BS and BEL act as on a console.
+void writeText(Console& con, std::string_view text);
+void clearScreen(Console& con);   // the text window, in the current attribute
+void clearToEndOfLine(Console& con);
+void insertLine(Console& con);    // at the cursor row, inside the window
+void deleteLine(Console& con);
+void delayMs(Console& con, int milliseconds);
+bool keyPressed(Console& con);
+// Takes the terminal's current row count into the screen (after a resize or
+// a program run); returns the rows.
+int refreshScreenSize(Console& con);
+
+// ---- Windows, boxes and positioned text ------------------------------------
+void fillBox(Console& con, int x1, int y1, int x2, int y2, int fg, int bg, std::uint8_t ch);
+void fillAttributes(Console& con, int x1, int y1, int x2, int y2, int fg, int bg);
+void blankArea(Console& con, int x1, int y1, int x2, int y2, int fg, int bg);
+void drawBox(Console& con, int x1, int y1, int x2, int y2, int fg, int bg, int style);
+void frameArea(Console& con, int x1, int y1, int x2, int y2, int fg, int bg, int style);
+void writeTextAt(Console& con, int x, int y, int fg, int bg, std::string_view text);
+void writeCentred(Console& con, int x1, int x2, int y, int fg, int bg, std::string_view text);
+std::string repeatChar(int count, std::uint8_t ch);
+void fillString(std::string& s, std::uint8_t ch, int count);
+void readScreenCell(const Console& con, int x, int y, std::uint8_t& attr, std::uint8_t& ch);
+std::uint8_t readScreenChar(const Console& con, int x, int y);
+void copyFromScreen(const Console& con, int x1, int y1, int x2, int y2, std::vector<ScreenCell>& buffer);
+void copyToScreen(Console& con, int x1, int y1, int x2, int y2, const std::vector<ScreenCell>& buffer);
+void cursorTo(Console& con, int x, int y);
+int cursorColumn(const Console& con);
+int cursorRow(const Console& con);
+void getCursorInfo(const Console& con, int& x, int& y, std::uint8_t& startLine, std::uint8_t& endLine);
+void setCursorPosition(Console& con, int x, int y);
+void setCursorShape(Console& con, std::uint8_t startLine, std::uint8_t endLine);
+void showCursor(Console& con);
+void hideCursor(Console& con);
+// Returns false (and saves nothing) when the stack already holds ten regions.
+bool saveRegion(Console& con, int x1, int y1, int x2, int y2, int style);
+void openWindow(Console& con, int x1, int y1, int x2, int y2, int fg, int bg, int style);
+void closeWindow(Console& con);
+void initWindows(Console& con);
+
+// ---- Keyboard and line editor -----------------------------------------------
+// Presents the screen, waits for a key and returns it; sets extendedKey.
+// Ctrl-Break ends the program with exit code 255 after giving the terminal back.
+std::uint8_t readKey(Console& con);
+std::string upperCase(std::string_view text);
+std::uint8_t upperCaseChar(std::uint8_t c);
+void writeAt(Console& con, int x, int y, std::string_view text);
+void setEditCursor(Console& con);
+std::string editLine(Console& con, int x, int y, int width, std::string_view initial, std::uint8_t& key);
+void promptLine(Console& con, int x, int y, int width, std::string_view prompt, std::string& text, std::uint8_t& key);
+void initKeyboard(Console& con);
+
+}  // namespace quire

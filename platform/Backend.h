@@ -1,0 +1,70 @@
+// The one small interface between quire and the thing that shows its text
+// screen and delivers its keys. Two implementations: the ncursesw terminal
+// (TerminalBackend) and a headless one for tests (HeadlessBackend).
+//
+// Keys arrive already turned into PC keys: an ordinary character code, or a
+// PC scan code with `extended` set (Up 48h, PgDn 51h, Alt+C 2Eh, ...).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/TextScreen.h"
+
+namespace quire {
+
+enum class ColourDepth { Monochrome, Colour8, Colour16, Colour256 };
+
+struct DisplayInfo {
+    int rows = 25;
+    int columns = 80;
+    ColourDepth depth = ColourDepth::Colour256;
+    bool noColor = false;  // NO_COLOR set: a colour adapter in black-and-white mode 2
+};
+
+struct KeyEvent {
+    enum class Kind { Key, Resize, Break };
+    Kind kind = Kind::Key;
+    std::uint8_t code = 0;
+    bool extended = false;
+};
+
+// Thrown to end the program with an exit code (the quit question, the
+// Ctrl-Break key, a headless script that ran out of keys). The owner of the
+// backend catches it and gives the terminal back before the process ends.
+struct ProgramExit {
+    int code = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // What kind of display this is and how many rows it has now.
+    virtual DisplayInfo display() = 0;
+    // Push the cells (and the recorded scrolls, which it then clears) to the
+    // user. Called before every wait for a key and every timed pause.
+    virtual void present(TextScreen& screen) = 0;
+    // Waits for the next key (or a resize or a break).
+    virtual KeyEvent waitKey() = 0;
+    // True when a key is waiting; never blocks.
+    virtual bool keyWaiting() = 0;
+    // A pause in milliseconds.
+    virtual void delay(int milliseconds) = 0;
+    // Milliseconds of a monotonic clock.
+    virtual std::int64_t nowMs() = 0;
+    // Give the screen back: leave full-screen mode and restore the terminal's
+    // modes, so that what follows appears on the normal screen.
+    virtual void leaveFullScreen() = 0;
+    // Take the terminal again after leaveFullScreen; the next present repaints all.
+    virtual void enterFullScreen() = 0;
+    // Text for the normal screen (standard output), written after leaveFullScreen.
+    virtual void writeStdout(std::string_view text) = 0;
+    // A beep.
+    virtual void beep() = 0;
+    // Suspend to the shell (Ctrl+Z); returns when resumed.
+    virtual void suspend() = 0;
+};
+
+}  // namespace quire

@@ -1,0 +1,32 @@
+// Files, directories, the environment and the search path, the DOS way:
+// names from the PC world are matched without regard to letter case (an
+// exact match first), and only regular files count as found.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quire {
+
+std::string getEnvironment(const char* name);  // empty when unset
+std::string currentDirectory();
+// The directory of the running executable (from /proc/self/exe), or empty.
+std::string executableDirectory();
+std::string executablePath();
+// The path of a regular file called `name` in `directory` (exact name first,
+// then any spelling that differs only in letter case), or empty.
+std::string findFileInDirectory(const std::string& directory, const std::string& name);
+// PATH split at ':'; an empty entry is the current directory (".").
+std::vector<std::string> splitSearchPath(const std::string& pathValue);
+// Joins a directory and a name with '/'.
+std::string joinPath(const std::string& directory, const std::string& name);
+// The absolute, normalised form of a path.
+std::string fullPath(const std::string& path);
+// Size of a file, or nullopt.
+std::optional<std::uint64_t> fileSize(const std::string& path);
+// Reads `length` bytes at `offset`; nullopt unless all could be read.
+std::optional<std::vector<std::uint8_t>> readFileRange(const std::string& path, std::uint64_t offset, std::size_t length);
+
+}  // namespace quire

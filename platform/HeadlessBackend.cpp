@@ -1,0 +1,64 @@
+// Headless backend: scripted keys, readable cells, fake clock.
+#include "platform/HeadlessBackend.h"
+
+namespace quire {
+
+HeadlessBackend::HeadlessBackend(int rows, ColourDepth depth, bool noColor) {
+    info_.rows = rows;
+    info_.depth = depth;
+    info_.noColor = noColor;
+    presented.resize(rows);
+}
+
+HeadlessBackend& HeadlessBackend::key(std::uint8_t code) {
+    script_.push_back(KeyEvent{KeyEvent::Kind::Key, code, false});
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::keys(std::string_view text) {
+    for (char c : text) key(static_cast<std::uint8_t>(c));
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::extended(std::uint8_t scan) {
+    script_.push_back(KeyEvent{KeyEvent::Kind::Key, scan, true});
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::resize(int rows) {
+    KeyEvent e;
+    e.kind = KeyEvent::Kind::Resize;
+    e.code = static_cast<std::uint8_t>(rows);
+    script_.push_back(e);
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::ctrlBreak() {
+    KeyEvent e;
+    e.kind = KeyEvent::Kind::Break;
+    script_.push_back(e);
+    return *this;
+}
+
+void HeadlessBackend::present(TextScreen& screen) {
+    ++presents;
+    presentedScrolls.insert(presentedScrolls.end(), screen.pendingScrolls.begin(), screen.pendingScrolls.end());
+    screen.pendingScrolls.clear();
+    presented = screen;
+}
+
+KeyEvent HeadlessBackend::waitKey() {
+    if (script_.empty()) throw ProgramExit{-1};
+    KeyEvent e = script_.front();
+    script_.pop_front();
+    if (e.kind == KeyEvent::Kind::Resize) info_.rows = e.code;
+    return e;
+}
+
+std::string HeadlessBackend::rowText(int y) const {
+    std::string s;
+    for (int x = 1; x <= kScreenColumns; ++x) s.push_back(static_cast<char>(presented.at(x, y).ch));
+    return s;
+}
+
+}  // namespace quire

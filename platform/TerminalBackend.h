@@ -1,0 +1,27 @@
+// The terminal backend: presents the text screen with ncursesw (code page 437
+// glyphs, PC colours mapped to the terminal's palette, recorded scrolls sent
+// as terminal scrolls) and turns the terminal's key sequences into PC keys.
+// Only this backend's source includes the curses header.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Backend.h"
+
+namespace quire {
+
+class TerminalBackend : public Backend {
+public:
+    // Takes the terminal (alternate screen, raw mode). On failure (not a
+    // terminal, narrower than 80 or lower than 24) returns null and one line
+    // in `error`.
+    static std::unique_ptr<TerminalBackend> open(std::string& error);
+    // Gives the terminal back as it was found, however the program ends.
+    ~TerminalBackend() override;
+
+protected:
+    TerminalBackend() = default;
+};
+
+}  // namespace quire

@@ -80,6 +80,9 @@ struct Viewer {
 };
 
 // ---- Start-up and shutdown --------------------------------------------------
+// The program: starts the modules in their order, runs the viewer and
+// returns the exit code (0, or the code of whatever ended the program).
+int runProgram(Backend& backend, BookImage& image, ViewerSetup setup);
 // initViewer, commandLoop, restoreScreen. Ends by returning (Q) or by
 // ProgramExit from inside a command.
 void runViewer(Viewer& v);

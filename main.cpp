@@ -1,0 +1,78 @@
+// quire: the viewer executable. Finds its book (appended to this executable,
+// or the built-in sample book), refuses a damaged one before the terminal is
+// touched, takes the terminal and runs the viewer.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "book/Binding.h"
+#include "book/BookImage.h"
+#include "book/SampleImage.h"
+#include "book/Validator.h"
+#include "platform/Files.h"
+#include "platform/TerminalBackend.h"
+#include "viewer/Viewer.h"
+
+namespace {
+
+// Loads the book bound to this executable; false with a message when the
+// trailer does not fit or the image cannot be read.
+bool loadBook(quire::BookImage& image, std::string& error) {
+    const std::string self = quire::executablePath();
+    const auto size = quire::fileSize(self);
+    if (!size) {
+        error = "cannot read the viewer's own file " + self;
+        return false;
+    }
+    const std::size_t tailLength = *size < quire::kTrailerSize ? static_cast<std::size_t>(*size) : quire::kTrailerSize;
+    const auto tail = quire::readFileRange(self, *size - tailLength, tailLength);
+    if (!tail) {
+        error = "cannot read the viewer's own file " + self;
+        return false;
+    }
+    const quire::TrailerInfo trailer = quire::parseTrailer(*tail, *size);
+    if (!trailer.error.empty()) {
+        error = trailer.error;
+        return false;
+    }
+    if (!trailer.present) {
+        image = quire::BookImage(std::vector<std::uint8_t>(quire::kSampleImage, quire::kSampleImage + quire::kImageSize));
+        return true;
+    }
+    auto bytes = quire::readFileRange(self, trailer.offset, quire::kImageSize);
+    if (!bytes) {
+        error = "cannot read the book appended to " + self;
+        return false;
+    }
+    image = quire::BookImage(std::move(*bytes));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    quire::BookImage image;
+    std::string error;
+    if (!loadBook(image, error)) {
+        std::fprintf(stderr, "quire: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string problem = quire::validateBook(image);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "quire: the book is damaged: %s\n", problem.c_str());
+        return 1;
+    }
+    quire::ViewerSetup setup;
+    for (int i = 1; i < argc; ++i) setup.args.emplace_back(argv[i]);
+    setup.pathValue = quire::getEnvironment("PATH");
+    setup.executableDir = quire::executableDirectory();
+
+    auto terminal = quire::TerminalBackend::open(error);
+    if (!terminal) {
+        std::fprintf(stderr, "quire: %s\n", error.c_str());
+        return 1;
+    }
+    const int code = quire::runProgram(*terminal, image, std::move(setup));
+    terminal.reset();
+    return code;
+}

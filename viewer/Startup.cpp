@@ -1,0 +1,147 @@
+// Start-up and shutdown of the viewer: screen preparation, the colour scheme
+// of the book or of the command line, the help file lookup, the first
+// display, and giving the screen back before every end.
+#include <cctype>
+#include <utility>
+#include <string>
+
+#include "platform/Files.h"
+#include "viewer/Viewer.h"
+
+namespace quire {
+
+Viewer::Viewer(Console& console, BookImage& image, ViewerSetup s)
+    : con(console), book(image), setup(std::move(s)) {}
+
+void setUpAdapter(Viewer& v) {
+    if (!isColourDisplay(v.con)) {
+        v.adapterKind = kAdapterMono;
+    } else if (hasEgaOrVga(v.con)) {
+        v.adapterKind = kAdapterEgaVga;
+    } else {
+        v.adapterKind = kAdapterCga;
+        v.cgaRetouch = true;
+    }
+    disableBlink(v.con, v.adapterKind);
+}
+
+void setUpScreen(Viewer& v) {
+    if (getVideoMode(v.con) > 7) setVideoMode(v.con, 3);
+    v.st.screenRows = screenBottomRow(v.con);
+    setUpAdapter(v);
+    hideCursor(v.con);
+}
+
+bool parseSchemeNumber(const std::string& text, long& value) {
+    std::string s = text.substr(0, 6);
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    s = s.substr(i);
+    bool negative = false;
+    std::size_t k = 0;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) {
+        negative = s[k] == '-';
+        ++k;
+    }
+    const bool hex = k < s.size() && s[k] == '$';
+    if (hex) ++k;
+    if (k >= s.size()) return false;
+    long n = 0;
+    for (; k < s.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if (hex && std::isxdigit(c)) {
+            n = n * 16 + (std::isdigit(c) ? c - '0' : std::toupper(c) - 'A' + 10);
+        } else if (!hex && std::isdigit(c)) {
+            n = n * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    value = negative ? -n : n;
+    return true;
+}
+
+void applyCommandLineScheme(Viewer& v) {
+    const bool colour = isColourDisplay(v.con);
+    selectColourScheme(v, colour ? v.book.defaultScheme() : 0);
+    if (v.setup.args.size() == 1) {
+        long n = -1;
+        if (!parseSchemeNumber(v.setup.args[0], n) || n < 0 || n > 18) {
+            // The message goes to the normal screen, where the user can read it.
+            enableBlink(v.con, v.adapterKind);
+            showCursor(v.con);
+            v.con.backend.leaveFullScreen();
+            v.con.backend.writeStdout("\nValid colours 0..18\n");
+            endProgram(0);
+        }
+        selectColourScheme(v, static_cast<int>(n));
+        v.book.setDefaultScheme(static_cast<std::uint8_t>(n));
+    }
+    if (colour) {
+        chooseMessageAttr(v);
+    } else {
+        v.messageAttr = composeAttribute(15, 0);
+    }
+}
+
+std::string findHelpFile(const ViewerSetup& setup) {
+    static const std::string kName = "HELP.DOC";
+    std::vector<std::string> dirs{"."};
+    for (const std::string& d : splitSearchPath(".:" + setup.pathValue)) dirs.push_back(d);
+    if (!setup.executableDir.empty()) dirs.push_back(setup.executableDir);
+    for (const std::string& dir : dirs) {
+        const std::string found = findFileInDirectory(dir, kName);
+        if (!found.empty()) return fullPath(found);
+    }
+    return {};
+}
+
+void initViewer(Viewer& v) {
+    Console& con = v.con;
+    v.startAttr = textAttr(con);
+    setUpScreen(v);
+    v.search.searchGlobal = true;
+    v.st.savedTopLine = 0;
+    applyCommandLineScheme(v);
+    v.startAttr = textAttr(con);
+    v.st.lineCount = v.book.lineCount();
+    v.search.searchText.clear();
+    v.st.horizontalOffset = 0;
+    useNormalAttr(v);
+    if (isColourDisplay(con)) {
+        v.findHighlightAttr = composeAttribute(0, 3);
+        chooseMessageAttr(v);
+    } else {
+        v.findHighlightAttr = composeAttribute(0, 7);
+        v.messageAttr = composeAttribute(15, 0);
+    }
+    if ((v.markAttr & 0xF0) == (v.colours.normalAttr & 0xF0)) v.markAttr = composeAttribute(7, 0);
+    v.helpPath = findHelpFile(v.setup);
+    v.helpFound = !v.helpPath.empty();
+    fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, 7, 0, ' ');
+    hideCursor(con);
+    v.st.topLine = 1;
+    v.st.menuChoice = 1;
+    v.margin.assign(v.book.leftMargin(), ' ');
+    drawStatusBars(v);
+    drawPage(v);
+}
+
+void restoreScreen(Viewer& v) {
+    Console& con = v.con;
+    enableBlink(con, v.adapterKind);
+    showCursor(con);
+    setTextWindow(con, 1, 1, kScreenColumns, screenBottomRow(con));
+    setTextAttr(con, v.startAttr);
+    clearScreen(con);
+    con.backend.present(con.screen);
+    con.backend.leaveFullScreen();
+}
+
+void runViewer(Viewer& v) {
+    initViewer(v);
+    commandLoop(v);
+    restoreScreen(v);
+}
+
+}  // namespace quire

@@ -1,0 +1,310 @@
+// The text window between the two bars: one book line drawn into one screen
+// row (margin, hidden prefixes, emphasis colours, tabs, the hidden character,
+// the sideways shift and its two marks), whole pages, one-line scrolls, and
+// the movement commands.
+//
+// Inside a row, positions are virtual columns v counted from 0 at the start of
+// the unshifted line; v is shown in screen column v + 1 - horizontalOffset.
+// Byte positions p are 1-based into the packed text, as the line index + 1.
+#include <algorithm>
+#include <string>
+
+#include "viewer/Viewer.h"
+
+namespace quire {
+namespace {
+
+constexpr std::uint8_t kLeftMark = 0xAE;
+constexpr std::uint8_t kRightMark = 0xAF;
+
+struct RowWriter {
+    Viewer& v;
+    int row;
+    void run(int x, TextAttribute attr, std::uint8_t ch, int count) {
+        if (count <= 0) return;
+        writeAttrText(v.con, x, row, attr, std::string(static_cast<std::size_t>(count), static_cast<char>(ch)));
+    }
+    void one(int x, TextAttribute attr, std::uint8_t ch) { run(x, attr, ch, 1); }
+};
+
+bool isDictionaryCode(std::uint8_t b) { return b >= kFirstDictionaryCode && b <= kLastDictionaryCode; }
+
+}  // namespace
+
+void drawTextRow(Viewer& v, int n, int r) {
+    const BookImage& book = v.book;
+    RowWriter out{v, r};
+    const bool marked = v.st.markOn && v.st.markFirst <= n && n <= v.st.markLast;
+    TextAttribute cur = marked ? v.markAttr : v.colours.normalAttr;
+    std::uint8_t cutChar = ' ';
+    TextAttribute cutAttr = cur;
+
+    if (n > v.st.lineCount && !v.drawPastEnd) {
+        out.run(1, cur, ' ', kScreenColumns);
+        return;
+    }
+    auto at = [&](std::size_t pos) { return book.textByte(pos - 1); };
+    const bool packed = book.packedFlag() != 0;
+    const std::uint8_t hidden = book.hiddenChar();
+    std::size_t p = static_cast<std::size_t>(book.lineIndex(n)) + 1;
+    bool literal = false;
+    if (packed && at(p) == kLiteralMarker) {
+        literal = true;
+        ++p;
+    }
+    const std::uint8_t kind = at(p);
+    const bool cell = kind == kCellLineWithAttributes || kind == kCellLineWithoutAttributes;
+    const bool withAttributes = kind == kCellLineWithAttributes;
+    int start = 0;
+    if (cell) {
+        ++p;
+    } else {
+        if (at(p) == '-' && at(p + 1) == 'C' && at(p + 2) == '-') {
+            p += 3;
+        } else if (at(p) == '[' && at(p + 1) == 'X') {
+            p += 2;
+            while (at(p) != kCR && at(p) != ']') ++p;
+            if (at(p) == ']') ++p;
+        }
+        start = book.leftMargin();
+    }
+    auto runAttr = [&](const CellRun& run) { return marked ? v.markAttr : run.attr; };
+
+    const int shift = v.st.horizontalOffset;
+    int x = start + 1;
+    bool lineEnded = false;  // nothing of the line is left to draw
+    if (shift > 0) {
+        int col = start;
+        std::size_t w = p;
+        while (at(w) != kCR && col <= shift) {
+            if (cell) {
+                std::size_t q = w;
+                const CellRun run = readCellRun(book, q, withAttributes, v.colours.normalAttr);
+                if (!run.complete) {
+                    lineEnded = true;
+                    break;
+                }
+                col += run.count;
+                cutChar = run.ch;
+                cutAttr = runAttr(run);
+                w = q;
+            } else {
+                const std::uint8_t b = at(w);
+                if (b == kTab) {
+                    col += 8;
+                } else if (packed && !literal && isDictionaryCode(b)) {
+                    col += static_cast<int>(book.dictionaryEntry(b - kFirstDictionaryCode).size());
+                } else if (b != hidden && !isToggleByte(b)) {
+                    col += 1;
+                }
+                ++w;
+            }
+        }
+        if (lineEnded || (at(w) == kCR && col <= shift)) {
+            x = 1;
+            lineEnded = true;
+        } else {
+            p = w;
+            x = col - shift + 1;
+            out.run(1, cutAttr, cutChar, x - 1);
+        }
+    }
+
+    bool cutRow = false;
+    bool moreAfterCut = false;
+    if (!cell) out.run(1, cur, ' ', static_cast<int>(v.margin.size()));
+    // Writes one character at x; false when it does not fit (the row is cut).
+    auto put = [&](std::uint8_t ch) {
+        if (x > kScreenColumns) return false;
+        out.one(x, cur, ch == kFormFeed ? ' ' : ch);
+        ++x;
+        return true;
+    };
+    while (!lineEnded && at(p) != kCR) {
+        if (cell) {
+            std::size_t q = p;
+            const CellRun run = readCellRun(book, q, withAttributes, v.colours.normalAttr);
+            if (!run.complete) break;
+            p = q;
+            if (x <= kScreenColumns) {
+                const int count = std::min<int>(run.count, kScreenColumns + 1 - x);
+                out.run(x, runAttr(run), run.ch, count);
+                x += count;
+            }
+            continue;
+        }
+        const std::uint8_t b = at(p);
+        if (isToggleByte(b)) {
+            if (!marked) {
+                cur = b == kBoldOn ? v.colours.boldAttr
+                    : b == kItalicOn ? v.colours.italicAttr
+                    : b == kUnderlineOn ? v.colours.underlineAttr
+                    : v.colours.normalAttr;
+            }
+        } else if (b == kTab) {
+            if (x <= kScreenColumns) out.run(x, cur, ' ', std::min(8, kScreenColumns + 1 - x));
+            x += 8;
+        } else if (packed && !literal && isDictionaryCode(b)) {
+            const std::string_view group = book.dictionaryEntry(b - kFirstDictionaryCode);
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                if (!put(static_cast<std::uint8_t>(group[i]))) {
+                    cutRow = true;
+                    moreAfterCut = i + 1 < group.size() || at(p + 1) != kCR;
+                    break;
+                }
+            }
+            if (cutRow) break;
+        } else if (b == hidden) {
+            if (x > kScreenColumns) {
+                cutRow = true;
+                moreAfterCut = at(p + 1) != kCR;
+                break;
+            }
+        } else if (!put(b)) {
+            cutRow = true;
+            moreAfterCut = at(p + 1) != kCR;
+            break;
+        }
+        ++p;
+    }
+
+    x = std::min(x, kScreenColumns + 1);
+    out.run(x, cur, ' ', kScreenColumns + 1 - x);
+    if (cutRow && moreAfterCut) out.one(kScreenColumns, cur, kRightMark);
+    if (shift > 0) out.one(1, cur, kLeftMark);
+}
+
+void drawPage(Viewer& v) {
+    const int rows = v.st.screenRows;
+    for (int row = 2; row <= rows - 1; ++row) drawTextRow(v, v.st.topLine + row - 2, row);
+}
+
+std::uint16_t lastVisibleLine(const Viewer& v) {
+    const int last = v.st.topLine + v.st.screenRows - 3;
+    return static_cast<std::uint16_t>(std::min<int>(last, v.st.lineCount));
+}
+
+void scrollTextRows(Viewer& v, bool towardsEnd) {
+    Console& con = v.con;
+    useNormalAttr(v);
+    setTextWindow(con, 1, 2, kScreenColumns, v.st.screenRows - 1);
+    gotoXY(con, 1, 1);
+    if (towardsEnd) {
+        deleteLine(con);
+    } else {
+        insertLine(con);
+    }
+    if (v.cgaRetouch) disableBlink(con, kAdapterCga);
+    setTextWindow(con, 1, 1, kScreenColumns, v.st.screenRows);
+}
+
+namespace {
+int pageStep(const Viewer& v) { return v.st.screenRows - 3; }
+
+void moveTo(Viewer& v, int topLine) {
+    v.st.topLine = static_cast<std::uint16_t>(std::max(topLine, 1));
+    extendMark(v);
+    drawPage(v);
+}
+}  // namespace
+
+void lineDown(Viewer& v) {
+    const int step = pageStep(v);
+    if (v.st.topLine + step >= v.st.lineCount) return;
+    scrollTextRows(v, true);
+    ++v.st.topLine;
+    extendMark(v);
+    if (v.st.markFollows) {
+        drawPage(v);
+    } else {
+        drawTextRow(v, v.st.topLine + step, v.st.screenRows - 1);
+    }
+}
+
+void lineUp(Viewer& v) {
+    if (v.st.topLine <= 1) return;
+    scrollTextRows(v, false);
+    --v.st.topLine;
+    extendMark(v);
+    if (v.st.markFollows) {
+        drawPage(v);
+    } else {
+        drawTextRow(v, v.st.topLine, 2);
+    }
+}
+
+void pageDown(Viewer& v) {
+    const int step = pageStep(v);
+    if (v.st.topLine + step >= v.st.lineCount) return;
+    moveTo(v, v.st.topLine + step);
+}
+
+void pageUp(Viewer& v) {
+    const int step = pageStep(v);
+    if (v.st.topLine <= 1) return;
+    moveTo(v, v.st.topLine < step + 1 ? 1 : v.st.topLine - step);
+}
+
+void goToStart(Viewer& v) { moveTo(v, 1); }
+
+void goToEnd(Viewer& v) {
+    const int step = pageStep(v);
+    if (step + 1 >= v.st.lineCount) return;
+    moveTo(v, v.st.lineCount - step);
+}
+
+void shiftLeft(Viewer& v) {
+    if (v.st.horizontalOffset == 0) return;
+    --v.st.horizontalOffset;
+    drawPage(v);
+}
+
+void shiftRight(Viewer& v) {
+    if (v.st.horizontalOffset > 185) return;
+    ++v.st.horizontalOffset;
+    drawPage(v);
+}
+
+void shiftLeftTab(Viewer& v) {
+    v.st.horizontalOffset = v.st.horizontalOffset < 8 ? 0 : static_cast<std::uint8_t>(v.st.horizontalOffset - 8);
+    drawPage(v);
+}
+
+void shiftRightTab(Viewer& v) {
+    if (v.st.horizontalOffset > 185) return;
+    v.st.horizontalOffset = static_cast<std::uint8_t>(v.st.horizontalOffset + 8);
+    drawPage(v);
+}
+
+void nextSection(Viewer& v) {
+    const int count = v.book.sectionCount();
+    if (count == 0) return;
+    currentSectionFirst(v);
+    if (v.st.currentSection >= count) return;
+    moveTo(v, v.book.sectionStart(v.st.currentSection + 1));
+}
+
+void previousSection(Viewer& v) {
+    int target = v.st.topLine;
+    if (v.book.sectionCount() <= 1) {
+        target = 1;
+    } else {
+        currentSectionFirst(v);
+        const int current = v.st.currentSection;
+        if (current == 0) {
+            // The window starts before the first section: the step back goes
+            // to the start of the book.
+            target = 1;
+        } else {
+            const int start = v.book.sectionStart(current);
+            if (start != v.st.topLine) {
+                target = start;
+            } else if (current > 1) {
+                target = v.book.sectionStart(current - 1);
+            }
+        }
+    }
+    moveTo(v, target);
+}
+
+}  // namespace quire

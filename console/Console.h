@@ -53,6 +53,10 @@ struct WindowState {
     std::vector<SavedRegion> savedRegions;  // at most kMaxSavedRegions
     std::uint8_t shadowForeground = 3, shadowBackground = 0;
     std::uint8_t normalCursorStart = 6, normalCursorEnd = 7;
+    // openWindow calls whose saveRegion was refused (stack full); the matching
+    // closeWindow calls only count these down, so they never pop a region
+    // that belongs to an earlier window.
+    int refusedOpens = 0;
 };
 
 struct KeyboardState {

@@ -1,0 +1,238 @@
+// Key reading for the whole program and the one-line editor behind every
+// typed answer, with the prompt that frames it.
+//
+// readKey shows the screen and waits for a PC key from the backend: an
+// ordinary character, or a scan code with extendedKey set. The editor and the
+// prompt write through the run-time's console output (writeText, gotoXY), so
+// their columns and rows are relative to the run-time text window and their
+// text takes the current text attribute.
+#include <algorithm>
+#include <string>
+
+#include "console/Console.h"
+
+namespace quire {
+
+namespace {
+
+constexpr std::uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
+constexpr std::uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanLeft = 0x4B, kScanRight = 0x4D, kScanEnd = 0x4F,
+                       kScanDown = 0x50, kScanIns = 0x52, kScanDel = 0x53;
+constexpr std::size_t kMaxEditLength = 255;
+
+bool isEditableChar(std::uint8_t c) { return c >= 32 && c <= 125; }
+
+std::string spaces(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
+
+int length(const std::string& s) { return static_cast<int>(s.size()); }
+
+// One editLine call: the buffer, the position in it and the field's place.
+struct Editor {
+    Console& con;
+    int x;       // the field's column as the caller gave it
+    int x0;      // the cursor column after moving to the field
+    int width;
+    std::string buffer;
+    int pos = 1;  // 1-based index in the buffer where the next character goes
+
+    int row() const { return whereY(con); }
+    void moveTo(int column) { gotoXY(con, column, row()); }
+    void moveBy(int columns) { moveTo(whereX(con) + columns); }
+
+    // Removes the character at pos and rewrites the buffer from the field's
+    // start with one trailing space, so the last character leaves no trace;
+    // the cursor goes back where it was.
+    void deleteAtPos() {
+        const int column = whereX(con);
+        if (pos >= 1 && pos <= length(buffer)) buffer.erase(static_cast<std::size_t>(pos - 1), 1);
+        moveTo(x);
+        writeText(con, buffer + " ");
+        moveTo(column);
+    }
+
+    void type(std::uint8_t c) {
+        const char ch = static_cast<char>(c);
+        if (con.keyboard.insertMode) {
+            if (length(buffer) >= width || buffer.size() >= kMaxEditLength) return;
+            const int column = whereX(con);
+            buffer.insert(static_cast<std::size_t>(std::min(pos - 1, length(buffer))), 1, ch);
+            moveTo(x0);
+            writeText(con, buffer);
+            if (pos == width) {
+                moveTo(column);
+            } else {
+                moveTo(column + 1);
+                ++pos;
+            }
+            return;
+        }
+        if (pos > length(buffer)) {
+            if (buffer.size() >= kMaxEditLength) return;
+            buffer.push_back(ch);
+        } else {
+            buffer[static_cast<std::size_t>(pos - 1)] = ch;
+        }
+        writeText(con, std::string(1, ch));
+        if (pos == width) {
+            moveBy(-1);
+        } else {
+            ++pos;
+        }
+    }
+
+    void extendedKey(std::uint8_t scan) {
+        switch (scan) {
+            case kScanDel: deleteAtPos(); break;
+            case kScanIns: con.keyboard.insertMode = !con.keyboard.insertMode; break;
+            case kScanLeft:
+                if (pos != 1) {
+                    moveBy(-1);
+                    --pos;
+                }
+                break;
+            case kScanRight:
+                if (pos < width && pos <= length(buffer)) {
+                    moveBy(1);
+                    ++pos;
+                }
+                break;
+            case kScanHome:
+                moveTo(x0);
+                pos = 1;
+                break;
+            case kScanEnd: {
+                const int n = length(buffer);
+                if (n < width) {
+                    moveTo(x0 + n);
+                    pos = n + 1;
+                } else {
+                    moveTo(x0 + n - 1);
+                    pos = std::max(n, 1);
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+};
+
+bool endsEditing(std::uint8_t key, bool extended) {
+    if (extended) return key == kScanUp || key == kScanDown;
+    return key == kEnter || key == kEsc;
+}
+
+}  // namespace
+
+std::uint8_t readKey(Console& con) {
+    con.backend.present(con.screen);
+    for (;;) {
+        const KeyEvent e = con.backend.waitKey();
+        switch (e.kind) {
+            case KeyEvent::Kind::Key:
+                con.keyboard.extendedKey = e.extended;
+                return e.code;
+            case KeyEvent::Kind::Break:
+                con.backend.leaveFullScreen();
+                con.backend.writeStdout("^C\r\n");
+                endProgram(255);
+            case KeyEvent::Kind::Resize:
+                if (con.keyboard.acceptResize) {
+                    con.keyboard.resized = true;
+                    con.keyboard.extendedKey = true;
+                    return 0;
+                }
+                refreshScreenSize(con);
+                con.backend.present(con.screen);
+                break;
+        }
+    }
+}
+
+std::uint8_t upperCaseChar(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
+
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(upperCaseChar(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+void writeAt(Console& con, int x, int y, std::string_view text) {
+    gotoXY(con, x, y);
+    writeText(con, text);
+}
+
+void setEditCursor(Console& con) {
+    if (con.keyboard.monoScreen) {
+        setCursorShape(con, 12, 13);
+    } else {
+        setCursorShape(con, 6, 7);
+    }
+}
+
+std::string editLine(Console& con, int x, int y, int width, std::string_view initial, std::uint8_t& key) {
+    const std::string original(initial.substr(0, std::min(initial.size(), kMaxEditLength)));
+    gotoXY(con, x, y);
+    Editor ed{con, x, whereX(con), width, original};
+    ed.moveTo(ed.x0);
+    writeText(con, ed.buffer);
+    setEditCursor(con);
+    ed.pos = length(ed.buffer) + 1;
+
+    bool firstKey = true;
+    for (;;) {
+        const std::uint8_t k = readKey(con);
+        const bool extended = con.keyboard.extendedKey;
+        if (firstKey) {
+            if (!extended && isEditableChar(k)) {
+                ed.buffer.clear();
+                ed.pos = 1;
+                ed.moveTo(ed.x0);
+                writeText(con, spaces(width));
+                ed.moveTo(ed.x0);
+            }
+            firstKey = false;
+        }
+        if (!extended) {
+            if (isEditableChar(k)) {
+                if (ed.pos <= width) ed.type(k);
+            } else if (k == kBackspace) {
+                if (ed.pos > 1) {
+                    --ed.pos;
+                    ed.deleteAtPos();
+                    ed.moveBy(-1);
+                }
+            } else if (k == kEsc) {
+                ed.buffer = original;
+                ed.moveTo(x);
+                writeText(con, ed.buffer);
+                writeText(con, spaces(width - length(ed.buffer)));
+            }
+        } else {
+            ed.extendedKey(k);
+        }
+        if (endsEditing(k, extended)) {
+            key = k;
+            return ed.buffer;
+        }
+    }
+}
+
+void promptLine(Console& con, int x, int y, int width, std::string_view prompt, std::string& text,
+                std::uint8_t& key) {
+    gotoXY(con, x, y);
+    const TextAttribute saved = textAttr(con);
+    setTextAttr(con, static_cast<TextAttribute>((saved & 0xF0) | 0x0F));
+    writeText(con, prompt);
+    setTextAttr(con, con.keyboard.monoScreen ? 0x70 : 0x1F);
+    writeText(con, spaces(width));
+    text = editLine(con, x + static_cast<int>(prompt.size()), y, width, text, key);
+    setTextAttr(con, saved);
+    gotoXY(con, x, y);
+    writeText(con, prompt);
+    writeText(con, text);
+    writeText(con, spaces(width - length(text)));
+}
+
+void initKeyboard(Console& con) { con.keyboard.monoScreen = getVideoMode(con) == 7; }
+
+}  // namespace quire

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a while
+# (default 60 seconds in all; FUZZ_SECONDS overrides).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+seconds="${FUZZ_SECONDS:-60}"
+CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF -DQUIRE_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz -j"$(nproc)"
+for target in build-fuzz/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  echo "Fuzzing $(basename "$target") for ${seconds}s"
+  "$target" -max_total_time="$seconds" -max_len=110000 -print_final_stats=1 2>&1 | tail -n 5
+done

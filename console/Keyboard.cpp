@@ -184,10 +184,13 @@ std::string editLine(Console& con, int x, int y, int width, std::string_view ini
         const bool extended = con.keyboard.extendedKey;
         if (firstKey) {
             if (!extended && isEditableChar(k)) {
+                // An initial text longer than the field was shown in full;
+                // the blanking covers all of it so none of it stays behind.
+                const int shown = std::max(width, length(ed.buffer));
                 ed.buffer.clear();
                 ed.pos = 1;
                 ed.moveTo(ed.x0);
-                writeText(con, spaces(width));
+                writeText(con, spaces(shown));
                 ed.moveTo(ed.x0);
             }
             firstKey = false;

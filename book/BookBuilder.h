@@ -51,9 +51,18 @@ public:
     BookBuilder& cellLine(const std::vector<CellRunSpec>& runs, bool withAttributes = true);
     // Raw bytes of a line without any help (the CR is still added).
     BookBuilder& rawLine(std::string_view bytes);
+    // An ordinary line of plain text (characters, tabs and toggles), packed with
+    // the dictionary given so far: the longest matching letter group wins at each
+    // place. A screen-only marker "-C-" or a program tag "[X..]" at the start is
+    // left unpacked. Text holding a byte 7Fh or above (or starting with 01h) goes
+    // in as a literal line instead; in an unpacked book the text stands as it is.
+    BookBuilder& packedLine(std::string_view text);
+    // The packed form that packedLine would store for `text` (no literal marker).
+    std::string packText(std::string_view text) const;
     // Starts a section at the next line. With hiddenLine, the line holding only
-    // the hidden character comes first, as books are delivered. A title makes
-    // it also a section title (titles must precede untitled sections).
+    // the hidden character comes first, as books are delivered (the hidden
+    // character as set at the time of the call). A title makes it also a
+    // section title (titles must precede untitled sections).
     BookBuilder& section(std::optional<std::string_view> title = std::nullopt, bool hiddenLine = true);
     // Lines of the section menu's picture background (stored after the book's
     // lines); sets menuScreenFlag.
@@ -73,6 +82,9 @@ private:
     std::vector<std::string> titleLines_;
     std::vector<std::string> infoLines_;
     std::string error_;
+
+    void fail(std::string message);
+    void addTextLine(std::string bytes);
 };
 
 // Escapes one CellRun field value as it must stand in the packed text.
@@ -80,5 +92,7 @@ std::string escapeCellField(std::uint8_t value);
 
 // The built-in sample book about quire itself.
 BookImage sampleBook();
+// The builder behind sampleBook(), for checking that the sample breaks no limit.
+BookBuilder sampleBookBuilder();
 
 }  // namespace quire

@@ -1,0 +1,84 @@
+/* The book image's bounded accessors. Offsets into the record are byte
+ * offsets from its start; list indexes are 1-based as in the record layout,
+ * dictionary entries 0-based. Nothing here reads or writes outside the area
+ * a field belongs to, whatever the bytes hold. */
+#include "book/BookImage.h"
+
+#include <algorithm>
+
+namespace quire {
+
+namespace {
+
+constexpr std::size_t kTitleStride = kTitleCapacity + 1;  // 41
+constexpr std::size_t kInfoStride = kInfoCapacity + 1;    // 59
+
+}  // namespace
+
+BookImage::BookImage() : bytes_(kImageSize, 0) {
+    std::fill(bytes_.begin(), bytes_.begin() + kRecordSize, kRecordFill);
+    std::fill(bytes_.begin() + kRecordSize, bytes_.begin() + kRecordSize + kPackedTextSize, ' ');
+}
+
+BookImage::BookImage(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
+    // The accessors index the areas directly; an image of the wrong size is
+    // padded or cut so that they stay inside it.
+    bytes_.resize(kImageSize, 0);
+}
+
+std::string BookImage::recordString(std::size_t offset, int capacity) const {
+    std::string s;
+    if (capacity <= 0 || offset >= kRecordSize) return s;
+    std::size_t len = std::min<std::size_t>(recordByte(offset), static_cast<std::size_t>(capacity));
+    // The characters must lie inside the record too.
+    len = std::min(len, kRecordSize - offset - 1);
+    s.assign(reinterpret_cast<const char*>(bytes_.data() + offset + 1), len);
+    return s;
+}
+
+void BookImage::setRecordString(std::size_t offset, int capacity, std::string_view s) {
+    if (capacity <= 0 || offset >= kRecordSize) return;
+    std::size_t len = std::min(s.size(), static_cast<std::size_t>(capacity));
+    len = std::min(len, kRecordSize - offset - 1);
+    bytes_[offset] = static_cast<std::uint8_t>(len);
+    std::copy_n(s.data(), len, bytes_.begin() + static_cast<std::ptrdiff_t>(offset + 1));
+}
+
+std::string BookImage::titleLine(int i) const {
+    if (i < 1 || i > kMaxTitleLines) return {};
+    return recordString(rec::titleLines + kTitleStride * static_cast<std::size_t>(i - 1), kTitleCapacity);
+}
+
+std::string BookImage::sectionTitle(int i) const {
+    if (i < 1 || i > kMaxSectionTitles) return {};
+    return recordString(rec::sectionTitles + kTitleStride * static_cast<std::size_t>(i - 1), kTitleCapacity);
+}
+
+void BookImage::setSectionTitle(int i, std::string_view title) {
+    if (i < 1 || i > kMaxSectionTitles) return;
+    setRecordString(rec::sectionTitles + kTitleStride * static_cast<std::size_t>(i - 1), kTitleCapacity, title);
+}
+
+std::uint16_t BookImage::lineIndex(int n) const {
+    if (n < 1 || n > kMaxLines) return 0;
+    return recordWord(rec::lineIndexBase + 2 * static_cast<std::size_t>(n));
+}
+
+std::uint16_t BookImage::sectionStart(int i) const {
+    if (i < 1 || i > kMaxSections) return 0;
+    return recordWord(rec::sectionTableBase + 2 * static_cast<std::size_t>(i));
+}
+
+std::string BookImage::infoLine(int i) const {
+    if (i < 1 || i > kMaxInfoLines) return {};
+    return recordString(rec::infoLines + kInfoStride * static_cast<std::size_t>(i - 1), kInfoCapacity);
+}
+
+std::string_view BookImage::dictionaryEntry(int k) const {
+    if (k < 0 || k >= static_cast<int>(kDictionaryEntries)) return {};
+    const std::size_t at = kRecordSize + kPackedTextSize + kDictionaryEntrySize * static_cast<std::size_t>(k);
+    const std::size_t len = std::min<std::size_t>(bytes_[at], kDictionaryEntryCapacity);
+    return {reinterpret_cast<const char*>(bytes_.data() + at + 1), len};
+}
+
+}  // namespace quire

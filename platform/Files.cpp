@@ -1,0 +1,160 @@
+// Files, directories, the environment and the search path for the rest of
+// quire. Names from the PC world are looked up the DOS way: the exact
+// spelling first, then any spelling that differs only in ASCII letter case;
+// only regular files (or links to them) count as found. Paths are plain
+// POSIX paths; fullPath normalises them lexically, without following links.
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace quire {
+
+namespace {
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size(); ++i) {
+        if (b[i] == '\0' || asciiLower(a[i]) != asciiLower(b[i])) return false;
+    }
+    return b[i] == '\0';
+}
+
+}  // namespace
+
+std::string getEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string currentDirectory() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size())) return std::string(buffer.c_str());
+        if (errno != ERANGE) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string executablePath() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return std::string();
+        if (static_cast<std::size_t>(n) < buffer.size()) return buffer.substr(0, static_cast<std::size_t>(n));
+        buffer.resize(buffer.size() * 2);  // possibly cut: try again with more room
+    }
+}
+
+std::string executableDirectory() {
+    const std::string path = executablePath();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string findFileInDirectory(const std::string& directory, const std::string& name) {
+    if (name.empty()) return std::string();
+    const std::string exact = joinPath(directory, name);
+    if (isRegularFile(exact)) return exact;
+    // Another spelling only for a plain name; a name with a directory part is
+    // taken as it stands.
+    if (name.find('/') != std::string::npos) return std::string();
+
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return std::string();
+    // Of several spellings the smallest in byte order wins, so the answer
+    // does not depend on the order of the directory.
+    std::string best;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!equalsIgnoringCase(name, entry->d_name)) continue;
+        const std::string candidate = joinPath(directory, entry->d_name);
+        if (!isRegularFile(candidate)) continue;
+        if (best.empty() || candidate < best) best = candidate;
+    }
+    ::closedir(dir);
+    return best;
+}
+
+std::vector<std::string> splitSearchPath(const std::string& pathValue) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = pathValue.find(':', start);
+        std::string entry = pathValue.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        entries.push_back(entry.empty() ? std::string(".") : entry);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return entries;
+}
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    if (directory.back() == '/') return directory + name;
+    return directory + "/" + name;
+}
+
+std::string fullPath(const std::string& path) {
+    std::string absolute = path;
+    if (absolute.empty() || absolute.front() != '/') absolute = joinPath(currentDirectory(), path);
+
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= absolute.size()) {
+        std::size_t slash = absolute.find('/', start);
+        if (slash == std::string::npos) slash = absolute.size();
+        const std::string part = absolute.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    if (parts.empty()) return "/";
+    std::string result;
+    for (const std::string& part : parts) result += "/" + part;
+    return result;
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::vector<std::uint8_t>> readFileRange(const std::string& path, std::uint64_t offset,
+                                                       std::size_t length) {
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX) || length > static_cast<std::uint64_t>(LLONG_MAX) - offset)
+        return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::vector<std::uint8_t> data(length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, data.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (done < length) return std::nullopt;
+    return data;
+}
+
+}  // namespace quire

@@ -1,0 +1,104 @@
+// The pure tables behind the terminal backend, kept apart from the curses
+// header so that they can be tested without a terminal:
+//  - code page 437 glyphs as Unicode characters (and back, for typed keys);
+//  - PC attribute bytes as terminal colour pairs, colour indices and text
+//    attributes, for each kind of terminal colour support;
+//  - terminal keys (terminfo capability names, common escape sequences and
+//    plain characters) as PC keys: a character code or an extended scan code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/Backend.h"
+#include "platform/TextScreen.h"
+
+namespace quire {
+
+// ---- Glyphs -------------------------------------------------------------------
+// The Unicode character that shows code page 437 byte `code`, control codes
+// 00h-1Fh and 7Fh included (00h and FFh show as blanks).
+char32_t cp437ToUnicode(std::uint8_t code);
+// The code page 437 byte for a typed Unicode character, if it has one
+// (ASCII maps to itself).
+std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
+
+// ---- Colours ------------------------------------------------------------------
+// Text attributes a cell needs besides its colour pair (our own bits; the
+// backend turns them into curses attributes).
+enum : unsigned {
+    kStyleBold = 1u << 0,
+    kStyleBlink = 1u << 1,
+    kStyleReverse = 1u << 2,
+    kStyleUnderline = 1u << 3,
+};
+
+struct CellStyle {
+    int pair = 0;         // colour pair number; 0 on a display without colours
+    int foreground = -1;  // terminal colour index of the pair, -1 without colours
+    int background = -1;
+    unsigned flags = 0;   // kStyle* bits
+    friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+
+struct PairColours {
+    int foreground = -1;
+    int background = -1;
+    friend bool operator==(const PairColours&, const PairColours&) = default;
+};
+
+// PC colour 0..15 as an index of the 256-colour palette (exact VGA colours).
+int vgaPaletteIndex(int pcColour);
+// PC colour 0..15 as an ANSI colour 0..15 (bits 0 and 2 swap; 8 stays bright).
+int ansiColour(int pcColour);
+
+// What the terminal's colours allow: 256 colours and 256 pairs, 16 colours
+// and 256 pairs, 8 colours and 64 pairs, or none.
+ColourDepth colourDepthFor(bool hasColours, int colours, int pairs);
+// Pairs 1..pairCount(depth)-1 are initialised; pair 0 stands for attribute
+// 07h through the terminal's assumed default colours.
+int pairCount(ColourDepth depth);
+// Colours of pair `pair` (pairColours(0, d) are the default colours).
+PairColours pairColours(int pair, ColourDepth depth);
+// How a cell of attribute `attr` is shown. Bit 7 is a bright background while
+// blinkEnabled is false and blinking text while it is true. With `noColor`
+// (or a monochrome depth) attributes become reverse, bold and underline as on
+// a monochrome adapter.
+CellStyle cellStyle(TextAttribute attr, ColourDepth depth, bool noColor, bool blinkEnabled);
+
+// ---- Keys ---------------------------------------------------------------------
+struct PcKey {
+    std::uint8_t code = 0;
+    bool extended = false;
+    friend bool operator==(const PcKey&, const PcKey&) = default;
+};
+
+// One terminal key: its terminfo capability, the PC key it stands for and the
+// usual sequences for it, bound as well where the terminal leaves them free
+// (terminals that ignore keypad-transmit mode, or lack the capability).
+struct KeyBinding {
+    const char* capability;
+    PcKey key;
+    const char* sequences[4];
+};
+
+std::span<const KeyBinding> keyBindings();
+const KeyBinding* findKeyBinding(std::string_view capability);
+
+// What a character read from the terminal means.
+enum class KeyAction { Key, Break, Suspend, Escape, Ignore };
+struct DecodedKey {
+    KeyAction action = KeyAction::Ignore;
+    PcKey key;
+    friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+// Ctrl+C is the break key, Ctrl+Z suspends, Esc may start an Alt key;
+// LF is Enter, DEL is Backspace, other characters their code page 437 code.
+DecodedKey decodeCharacter(char32_t ch);
+// The PC scan code of Alt with character `ch` (letters in either case, digits,
+// '-' and '='), or nothing.
+std::optional<PcKey> altKey(char32_t ch);
+
+}  // namespace quire

@@ -1,0 +1,299 @@
+// Tests of the terminal backend's pure tables: glyphs, colours and keys.
+#include "platform/TerminalMaps.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <set>
+#include <string>
+
+namespace quire {
+namespace {
+
+// ---- Glyphs -------------------------------------------------------------------
+
+TEST(Cp437Glyphs, Anchors) {
+    struct Case {
+        std::uint8_t code;
+        char32_t expected;
+    };
+    const Case cases[] = {
+        {0x00, 0x0020}, {0x01, 0x263A}, {0x0A, 0x25D9}, {0x15, 0x00A7}, {0x18, 0x2191}, {0x19, 0x2193},
+        {0x1F, 0x25BC}, {0x20, 0x0020}, {0x41, 'A'},    {0x7E, '~'},    {0x7F, 0x2302}, {0x80, 0x00C7},
+        {0xAE, 0x00AB}, {0xAF, 0x00BB}, {0xB0, 0x2591}, {0xB3, 0x2502}, {0xC4, 0x2500}, {0xC9, 0x2554},
+        {0xCD, 0x2550}, {0xDB, 0x2588}, {0xDF, 0x2580}, {0xE1, 0x00DF}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<std::uint32_t>(cp437ToUnicode(c.code)), static_cast<std::uint32_t>(c.expected))
+            << "code " << int(c.code);
+}
+
+TEST(Cp437Glyphs, NoControlCharactersAndAllDistinctButTheBlanks) {
+    std::set<char32_t> seen;
+    for (int code = 0; code < 256; ++code) {
+        const char32_t ch = cp437ToUnicode(static_cast<std::uint8_t>(code));
+        EXPECT_FALSE(ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) << "code " << code << " is a control character";
+        if (code != 0x00) {
+            EXPECT_TRUE(seen.insert(ch).second) << "code " << code << " repeats a glyph";
+        }
+    }
+}
+
+// The upper half agrees with the system's own code page 437 converter.
+TEST(Cp437Glyphs, UpperHalfAgreesWithIconv) {
+    iconv_t cd = iconv_open("UTF-32LE", "CP437");
+    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "the C library has no CP437 converter";
+    for (int code = 0x80; code <= 0xFF; ++code) {
+        char in = static_cast<char>(code);
+        unsigned char out[4] = {};
+        char* inp = &in;
+        char* outp = reinterpret_cast<char*>(out);
+        std::size_t inLeft = 1, outLeft = 4;
+        ASSERT_NE(iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<std::size_t>(-1)) << code;
+        const std::uint32_t expected = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<std::uint32_t>(out[3]) << 24);
+        EXPECT_EQ(static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(code))), expected)
+            << "code " << code;
+    }
+    iconv_close(cd);
+}
+
+TEST(Cp437Glyphs, TypedCharactersBackToCodes) {
+    EXPECT_EQ(unicodeToCp437(U'a'), std::optional<std::uint8_t>('a'));
+    EXPECT_EQ(unicodeToCp437(0x00E9), std::optional<std::uint8_t>(0x82));  // é
+    EXPECT_EQ(unicodeToCp437(0x00DF), std::optional<std::uint8_t>(0xE1));  // ß
+    EXPECT_EQ(unicodeToCp437(0x00A0), std::optional<std::uint8_t>(0xFF));
+    EXPECT_EQ(unicodeToCp437(0x20AC), std::nullopt);  // € is not in the code page
+    for (int code = 0x80; code <= 0xFF; ++code)
+        EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<std::uint8_t>(code))),
+                  std::optional<std::uint8_t>(static_cast<std::uint8_t>(code)));
+}
+
+// ---- Colours ------------------------------------------------------------------
+
+TEST(Colours, PcToAnsiSwapsRedAndBlue) {
+    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(ansiColour(pc), expected[pc]) << pc;
+}
+
+TEST(Colours, VgaPaletteIndices) {
+    const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(vgaPaletteIndex(pc), expected[pc]) << pc;
+}
+
+TEST(Colours, DepthFromTerminalCounts) {
+    EXPECT_EQ(colourDepthFor(true, 256, 65536), ColourDepth::Colour256);
+    EXPECT_EQ(colourDepthFor(true, 256, 64), ColourDepth::Colour8);  // too few pairs for 256 attributes
+    EXPECT_EQ(colourDepthFor(true, 16, 256), ColourDepth::Colour16);
+    EXPECT_EQ(colourDepthFor(true, 8, 64), ColourDepth::Colour8);
+    EXPECT_EQ(colourDepthFor(true, 8, 8), ColourDepth::Monochrome);
+    EXPECT_EQ(colourDepthFor(false, 0, 0), ColourDepth::Monochrome);
+    EXPECT_EQ(colourDepthFor(false, 256, 256), ColourDepth::Monochrome);
+}
+
+struct StyleCase {
+    TextAttribute attr;
+    bool blink;
+    CellStyle expected;
+};
+
+void expectStyles(ColourDepth depth, bool noColor, std::initializer_list<StyleCase> cases) {
+    for (const StyleCase& c : cases) {
+        const CellStyle got = cellStyle(c.attr, depth, noColor, c.blink);
+        EXPECT_EQ(got.pair, c.expected.pair) << std::hex << "attr " << int(c.attr) << " blink " << c.blink;
+        EXPECT_EQ(got.foreground, c.expected.foreground) << std::hex << "attr " << int(c.attr) << " blink " << c.blink;
+        EXPECT_EQ(got.background, c.expected.background) << std::hex << "attr " << int(c.attr) << " blink " << c.blink;
+        EXPECT_EQ(got.flags, c.expected.flags) << std::hex << "attr " << int(c.attr) << " blink " << c.blink;
+    }
+}
+
+TEST(Colours, Depth256ExactVgaColours) {
+    expectStyles(ColourDepth::Colour256, false, {
+        {0x07, false, {0x00, 248, 16, 0}},
+        {0x1E, false, {0x19, 227, 19, 0}},     // yellow on blue
+        {0x70, false, {0x77, 16, 248, 0}},     // black on grey
+        {0x06, false, {0x01, 130, 16, 0}},     // brown stays brown
+        {0x9E, false, {0x99, 227, 63, 0}},     // bit 7: bright blue background
+        {0x9E, true, {0x19, 227, 19, kStyleBlink}},  // bit 7: blinking on blue
+        {0xFF, false, {0xF8, 231, 231, 0}},
+        {0x8F, true, {0x08, 231, 16, kStyleBlink}},
+    });
+}
+
+TEST(Colours, Depth16AnsiColours) {
+    expectStyles(ColourDepth::Colour16, false, {
+        {0x07, false, {0x00, 7, 0, 0}},
+        {0x1E, false, {0x19, 11, 4, 0}},   // PC blue is ANSI 4, PC yellow ANSI 11
+        {0x4C, false, {0x4B, 9, 1, 0}},    // light red on red
+        {0xC1, false, {0xC6, 4, 9, 0}},    // bright red background
+        {0xC1, true, {0x46, 4, 1, kStyleBlink}},
+    });
+}
+
+TEST(Colours, Depth8BoldAndBlink) {
+    expectStyles(ColourDepth::Colour8, false, {
+        {0x07, false, {0x00, 7, 0, 0}},
+        {0x1E, false, {((1 << 3) | 6) ^ 7, 3, 4, kStyleBold}},
+        {0x0F, true, {0x00, 7, 0, kStyleBold}},
+        {0x9E, false, {((1 << 3) | 6) ^ 7, 3, 4, kStyleBold | kStyleBlink}},  // bright background: blink
+        {0x9E, true, {((1 << 3) | 6) ^ 7, 3, 4, kStyleBold | kStyleBlink}},
+        {0x70, false, {((7 << 3) | 0) ^ 7, 0, 7, 0}},
+    });
+}
+
+TEST(Colours, MonochromeAndNoColorAsMonochromeAdapter) {
+    const std::initializer_list<StyleCase> cases = {
+        {0x07, false, {0, -1, -1, 0}},
+        {0x0F, false, {0, -1, -1, kStyleBold}},
+        {0x70, false, {0, -1, -1, kStyleReverse}},
+        {0x1E, false, {0, -1, -1, kStyleReverse | kStyleBold}},
+        {0x01, false, {0, -1, -1, kStyleUnderline}},
+        {0x09, false, {0, -1, -1, kStyleUnderline | kStyleBold}},
+        {0x87, true, {0, -1, -1, kStyleBlink}},
+        {0x87, false, {0, -1, -1, kStyleReverse}},  // bright black background
+        {0x81, false, {0, -1, -1, kStyleReverse}},
+        {0x81, true, {0, -1, -1, kStyleUnderline | kStyleBlink}},
+    };
+    expectStyles(ColourDepth::Monochrome, false, cases);
+    expectStyles(ColourDepth::Colour256, true, cases);
+    expectStyles(ColourDepth::Colour8, true, cases);
+}
+
+TEST(Colours, PairsCoverEveryAttributeOnce) {
+    for (ColourDepth depth : {ColourDepth::Colour256, ColourDepth::Colour16, ColourDepth::Colour8}) {
+        for (bool blink : {false, true}) {
+            for (int attr = 0; attr < 256; ++attr) {
+                const CellStyle style = cellStyle(static_cast<TextAttribute>(attr), depth, false, blink);
+                ASSERT_GE(style.pair, 0);
+                ASSERT_LT(style.pair, pairCount(depth)) << attr;
+                // The pair the backend initialised has the cell's colours.
+                EXPECT_EQ(pairColours(style.pair, depth), (PairColours{style.foreground, style.background})) << attr;
+            }
+        }
+    }
+    EXPECT_EQ(pairCount(ColourDepth::Monochrome), 0);
+}
+
+// ---- Keys ---------------------------------------------------------------------
+
+TEST(KeyTable, EveryKeyOfThePcKeyboardMap) {
+    struct Case {
+        const char* capability;
+        std::uint8_t scan;
+    };
+    const Case cases[] = {
+        {"kcuu1", 0x48}, {"kcud1", 0x50}, {"kcub1", 0x4B}, {"kcuf1", 0x4D}, {"kpp", 0x49},   {"knp", 0x51},
+        {"khome", 0x47}, {"kend", 0x4F},  {"kich1", 0x52}, {"kdch1", 0x53}, {"kcbt", 0x0F},  {"kLFT5", 0x73},
+        {"kRIT5", 0x74}, {"kPRV5", 0x84}, {"kNXT5", 0x76}, {"kf13", 0x54},  {"kf15", 0x56},  {"kf31", 0x64},
+        {"kf34", 0x67},  {"kf49", 0x68},  {"kf50", 0x69},  {"kf52", 0x6B},  {"kf54", 0x6D},  {"kf56", 0x6F},
+        {"kf57", 0x70},  {"kf58", 0x71},  {"kf11", 0x85},  {"kf12", 0x86},  {"kHOM5", 0x77}, {"kEND5", 0x75},
+    };
+    for (const Case& c : cases) {
+        const KeyBinding* b = findKeyBinding(c.capability);
+        ASSERT_NE(b, nullptr) << c.capability;
+        EXPECT_EQ(b->key, (PcKey{c.scan, true})) << c.capability;
+    }
+}
+
+TEST(KeyTable, FunctionKeyRanges) {
+    struct Range {
+        int firstCapability;
+        std::uint8_t firstScan;
+    };
+    // F1..F10, Shift+F1..F10, Ctrl+F1..F10, Alt+F1..F10
+    for (const Range r : {Range{1, 0x3B}, Range{13, 0x54}, Range{25, 0x5E}, Range{49, 0x68}}) {
+        for (int i = 0; i < 10; ++i) {
+            const std::string cap = "kf" + std::to_string(r.firstCapability + i);
+            const KeyBinding* b = findKeyBinding(cap);
+            ASSERT_NE(b, nullptr) << cap;
+            EXPECT_EQ(b->key, (PcKey{static_cast<std::uint8_t>(r.firstScan + i), true})) << cap;
+        }
+    }
+}
+
+TEST(KeyTable, PlainKeysAsCharacters) {
+    EXPECT_EQ(findKeyBinding("kent")->key, (PcKey{13, false}));
+    EXPECT_EQ(findKeyBinding("kbs")->key, (PcKey{8, false}));
+    EXPECT_EQ(findKeyBinding("nonesuch"), nullptr);
+}
+
+// The sequences bound where a terminal leaves them free are the ones xterm
+// and tmux send for these keys.
+TEST(KeyTable, FallbackSequences) {
+    struct Case {
+        const char* capability;
+        const char* sequence;
+    };
+    const Case cases[] = {
+        {"kcuu1", "\033OA"},     {"kcuu1", "\033[A"},     {"kcud1", "\033[B"},     {"kcub1", "\033[D"},
+        {"kcuf1", "\033[C"},     {"kpp", "\033[5~"},      {"knp", "\033[6~"},      {"khome", "\033OH"},
+        {"khome", "\033[1~"},    {"kend", "\033OF"},      {"kend", "\033[4~"},     {"kich1", "\033[2~"},
+        {"kdch1", "\033[3~"},    {"kf1", "\033OP"},       {"kf10", "\033[21~"},    {"kcbt", "\033[Z"},
+        {"kLFT5", "\033[1;5D"},  {"kRIT5", "\033[1;5C"},  {"kPRV5", "\033[5;5~"},  {"kNXT5", "\033[6;5~"},
+        {"kf13", "\033[1;2P"},   {"kf15", "\033[1;2R"},   {"kf31", "\033[18;5~"},  {"kf34", "\033[21;5~"},
+        {"kf49", "\033[1;3P"},   {"kf50", "\033[1;3Q"},   {"kf52", "\033[1;3S"},   {"kf54", "\033[17;3~"},
+        {"kf56", "\033[19;3~"},  {"kf57", "\033[20;3~"},  {"kf58", "\033[21;3~"},
+    };
+    for (const Case& c : cases) {
+        const KeyBinding* b = findKeyBinding(c.capability);
+        ASSERT_NE(b, nullptr) << c.capability;
+        bool found = false;
+        for (const char* s : b->sequences) found = found || (s && std::string(s) == c.sequence);
+        EXPECT_TRUE(found) << c.capability;
+    }
+}
+
+TEST(KeyTable, NoCapabilityOrSequenceTwice) {
+    std::set<std::string> capabilities, sequences;
+    for (const KeyBinding& b : keyBindings()) {
+        EXPECT_TRUE(capabilities.insert(b.capability).second) << b.capability;
+        for (const char* s : b.sequences) {
+            if (s) {
+                EXPECT_TRUE(sequences.insert(s).second) << b.capability;
+            }
+        }
+    }
+}
+
+TEST(KeyDecoding, Characters) {
+    struct Case {
+        char32_t ch;
+        DecodedKey expected;
+    };
+    const Case cases[] = {
+        {3, {KeyAction::Break, {}}},
+        {26, {KeyAction::Suspend, {}}},
+        {27, {KeyAction::Escape, {27, false}}},
+        {'\r', {KeyAction::Key, {13, false}}},
+        {'\n', {KeyAction::Key, {13, false}}},
+        {127, {KeyAction::Key, {8, false}}},
+        {8, {KeyAction::Key, {8, false}}},
+        {9, {KeyAction::Key, {9, false}}},
+        {19, {KeyAction::Key, {19, false}}},  // Ctrl+S
+        {12, {KeyAction::Key, {12, false}}},  // Ctrl+L
+        {17, {KeyAction::Key, {17, false}}},  // Ctrl+Q
+        {'q', {KeyAction::Key, {'q', false}}},
+        {' ', {KeyAction::Key, {' ', false}}},
+        {0x00E4, {KeyAction::Key, {0x84, false}}},  // ä
+        {0x20AC, {KeyAction::Ignore, {}}},
+        {0, {KeyAction::Ignore, {}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeCharacter(c.ch), c.expected) << static_cast<std::uint32_t>(c.ch);
+}
+
+TEST(KeyDecoding, AltKeys) {
+    struct Case {
+        char32_t ch;
+        std::uint8_t scan;
+    };
+    const Case cases[] = {
+        {'c', 0x2E}, {'C', 0x2E}, {'a', 0x1E}, {'q', 0x10}, {'p', 0x19}, {'l', 0x26}, {'z', 0x2C},
+        {'m', 0x32}, {'x', 0x2D}, {'1', 0x78}, {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'=', 0x83},
+    };
+    for (const Case& c : cases) EXPECT_EQ(altKey(c.ch), std::optional<PcKey>(PcKey{c.scan, true})) << char(c.ch);
+    EXPECT_EQ(altKey('!'), std::nullopt);
+    EXPECT_EQ(altKey(27), std::nullopt);
+    EXPECT_EQ(altKey(0x00E4), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quire

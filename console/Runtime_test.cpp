@@ -3,6 +3,7 @@
 // size. Window corners are absolute; gotoXY and whereX/whereY are relative.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/Console.h"
@@ -174,6 +175,8 @@ struct LineOpCase {
     int cursorRow;  // absolute
     const char* rows;  // expected first letters of rows 1..25
 };
+
+void PrintTo(const LineOpCase& c, std::ostream* os) { *os << c.name; }
 
 class LineOps : public RuntimeTest, public testing::WithParamInterface<LineOpCase> {};
 

@@ -2,6 +2,7 @@
 // writes (absolute 1-based screen coordinates).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/Console.h"
@@ -21,6 +22,8 @@ struct DisplayCase {
     std::uint16_t segment;
     bool retrace;
 };
+
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
 
 class DisplayDetection : public testing::TestWithParam<DisplayCase> {};
 

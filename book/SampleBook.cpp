@@ -280,7 +280,7 @@ void sectionMoving(BookBuilder& b) {
         "    *Tab*, *Ctrl+Right*     move the view eight columns to the right",
         "    *Shift+Tab*, *Ctrl+Left*  move it eight columns back to the left",
     });
-    b.literalLine("  While the text is shifted, column 1 shows \xAE; a line cut at the edge ends in \xAF.");
+    b.literalLine("    With the view shifted, column 1 shows \xAE; a line cut at the edge ends in \xAF.");
     b.line("");
     paragraph(b,
               "The shift goes up to 193 columns. It stays as it is while you move up and "

@@ -1,0 +1,94 @@
+/* Tests of the image accessors: the blank image, list indexes outside their
+ * room, string lengths cut to capacity, and reads past an area's end.
+ * Record offsets are bytes; list indexes 1-based, dictionary 0-based. */
+#include "book/BookImage.h"
+
+#include <gtest/gtest.h>
+
+namespace quire {
+namespace {
+
+TEST(BookImage, BlankImage) {
+    const BookImage img;
+    ASSERT_EQ(img.bytes().size(), kImageSize);
+    EXPECT_EQ(kImageSize, 102368u);
+    for (std::size_t i = 0; i < kRecordSize; ++i) ASSERT_EQ(img.recordByte(i), kRecordFill);
+    for (std::size_t i = 0; i < kPackedTextSize; ++i) ASSERT_EQ(img.textByte(i), ' ');
+    for (std::size_t i = kRecordSize + kPackedTextSize; i < kImageSize; ++i) ASSERT_EQ(img.bytes()[i], 0);
+}
+
+TEST(BookImage, WrongSizedBytesArePaddedOrCut) {
+    EXPECT_EQ(BookImage(std::vector<std::uint8_t>(10, 1)).bytes().size(), kImageSize);
+    EXPECT_EQ(BookImage(std::vector<std::uint8_t>(kImageSize + 5, 1)).bytes().size(), kImageSize);
+}
+
+TEST(BookImage, ReadsOutsideAnAreaAreHarmless) {
+    BookImage img(std::vector<std::uint8_t>(kImageSize, 0xAB));
+    EXPECT_EQ(img.recordByte(kRecordSize), 0);
+    EXPECT_EQ(img.recordWord(kRecordSize - 1), 0x00AB);
+    EXPECT_EQ(img.textByte(kPackedTextSize), kCR);
+    EXPECT_EQ(img.textByte(~std::size_t{0}), kCR);
+    img.setRecordByte(kRecordSize, 1);  // ignored: that byte is the text's first
+    EXPECT_EQ(img.textByte(0), 0xAB);
+    img.setRecordWord(kRecordSize - 1, 0x1234);
+    EXPECT_EQ(img.recordByte(kRecordSize - 1), 0x34);
+    EXPECT_EQ(img.textByte(0), 0xAB);
+}
+
+TEST(BookImage, ListIndexesOutsideTheirRoomReadEmpty) {
+    BookImage img(std::vector<std::uint8_t>(kImageSize, 0x05));
+    for (int i : {0, -1, 4}) EXPECT_EQ(img.titleLine(i), "") << i;
+    for (int i : {0, 57}) EXPECT_EQ(img.sectionTitle(i), "") << i;
+    for (int i : {0, 16801}) EXPECT_EQ(img.lineIndex(i), 0) << i;
+    for (int i : {0, 141}) EXPECT_EQ(img.sectionStart(i), 0) << i;
+    for (int i : {0, 11}) EXPECT_EQ(img.infoLine(i), "") << i;
+    for (int k : {-1, 128}) EXPECT_EQ(img.dictionaryEntry(k), "") << k;
+    EXPECT_EQ(img.titleLine(3), "\x05\x05\x05\x05\x05");
+    EXPECT_EQ(img.lineIndex(16800), 0x0505);
+    EXPECT_EQ(img.sectionStart(140), 0x0505);
+    EXPECT_EQ(img.dictionaryEntry(127), "\x05\x05\x05\x05\x05");
+    img.setSectionTitle(57, "ignored");
+    img.setSectionTitle(0, "ignored");
+    EXPECT_EQ(img.sectionTitle(56), "\x05\x05\x05\x05\x05");
+}
+
+// Where each list entry stands in the record.
+TEST(BookImage, FieldOffsets) {
+    BookImage img;
+    img.setRecordWord(rec::lineIndexBase + 2 * 1, 0x1111);
+    img.setRecordWord(rec::lineIndexBase + 2 * 16800, 0x2222);
+    img.setRecordWord(rec::sectionTableBase + 2 * 1, 0x3333);
+    img.setRecordWord(rec::sectionTableBase + 2 * 140, 0x4444);
+    EXPECT_EQ(img.recordWord(0x09AF), 0x1111);
+    EXPECT_EQ(img.lineIndex(16800), 0x2222);
+    EXPECT_EQ(img.recordWord(0x8CF0), 0x3333);
+    EXPECT_EQ(img.recordWord(0x8E06), 0x4444);
+    EXPECT_EQ(img.sectionCount(), kRecordFill);  // 0x8CEF lies between the two lists
+    img.setRecordString(0x8E0A + 59 * 9, 58, "last info");
+    EXPECT_EQ(img.infoLine(10), "last info");
+    img.setRecordString(0x002A + 41 * 2, 40, "third title");
+    EXPECT_EQ(img.titleLine(3), "third title");
+    img.setSectionTitle(56, "last section");
+    EXPECT_EQ(img.recordString(0x00A7 + 41 * 55, 40), "last section");
+}
+
+TEST(BookImage, StringsAreCutToCapacity) {
+    BookImage img;
+    img.setRecordByte(rec::shortTitle, 200);  // length byte past the capacity
+    EXPECT_EQ(img.shortTitle().size(), 30u);
+    img.setRecordString(rec::shortTitle, kShortTitleCapacity, std::string(40, 'x'));
+    EXPECT_EQ(img.recordByte(rec::shortTitle), 30);
+    EXPECT_EQ(img.recordByte(rec::shortTitle + 31), kRecordFill);  // titleLineCount untouched
+    // A string field at the record's very end stays inside the record.
+    img.setRecordByte(kRecordSize - 2, 40);
+    EXPECT_EQ(img.recordString(kRecordSize - 2, 40).size(), 1u);
+    img.setRecordString(kRecordSize - 1, 40, "abc");
+    EXPECT_EQ(img.recordByte(kRecordSize - 1), 0);
+    EXPECT_EQ(img.textByte(0), ' ');
+    // Dictionary entries longer than 6 read as their first 6 bytes.
+    img.bytes()[kRecordSize + kPackedTextSize] = 0xFF;
+    EXPECT_EQ(img.dictionaryEntry(0).size(), 6u);
+}
+
+}  // namespace
+}  // namespace quire

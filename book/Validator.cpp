@@ -27,15 +27,15 @@ long lastCrOffset(const BookImage& book) {
     return -1;
 }
 
-std::string checkLine(const BookImage& book, int n, const std::string& name, long lastCr) {
+// Line n of the LineIndex; menu is its number among the menu lines, or 0.
+std::string checkLine(const BookImage& book, int n, int menu, long lastCr) {
     const unsigned offset = book.lineIndex(n);
-    if (offset >= kPackedTextSize) {
-        return name + " starts at offset " + std::to_string(offset) + ", outside the text area";
-    }
-    if (static_cast<long>(offset) > lastCr) {
-        return name + " (offset " + std::to_string(offset) + ") has no CR before the end of the text area";
-    }
-    return {};
+    const bool outside = offset >= kPackedTextSize;
+    if (!outside && static_cast<long>(offset) <= lastCr) return {};
+    std::string name = "line " + std::to_string(n);
+    if (menu > 0) name = "menu line " + std::to_string(menu) + " (" + name + ")";
+    if (outside) return name + " starts at offset " + std::to_string(offset) + ", outside the text area";
+    return name + " (offset " + std::to_string(offset) + ") has no CR before the end of the text area";
 }
 
 std::string checkLength(const std::string& what, unsigned length, int capacity) {
@@ -65,14 +65,13 @@ std::string checkLineIndex(const BookImage& book) {
     const long lastCr = lastCrOffset(book);
     const int lines = book.lineCount();
     for (int n = 1; n <= lines; ++n) {
-        std::string problem = checkLine(book, n, "line " + std::to_string(n), lastCr);
+        std::string problem = checkLine(book, n, 0, lastCr);
         if (!problem.empty()) return problem;
     }
     if (book.menuScreenFlag() != 0) {
         for (int m = 1; m <= book.menuScreenLines(); ++m) {
             const int n = lines + m;
-            std::string problem =
-                checkLine(book, n, "menu line " + std::to_string(m) + " (line " + std::to_string(n) + ")", lastCr);
+            std::string problem = checkLine(book, n, m, lastCr);
             if (!problem.empty()) return problem;
         }
     }

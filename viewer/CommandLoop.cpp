@@ -1,6 +1,9 @@
 // The command loop: one key, upper-cased, dispatched through the table of
 // ordinary keys or of extended keys (PC scan codes), then a fresh position
 // indicator; and the quit question.
+#include "navigation/HelpViewer.h"
+#include "navigation/InfoScreen.h"
+#include "navigation/SectionMenu.h"
 #include "viewer/Viewer.h"
 
 namespace quire {
@@ -23,8 +26,7 @@ void dispatchExtended(Viewer& v, std::uint8_t code) {
     case 0x2E:
         if (isColourDisplay(v.con)) nextScheme(v);
         break;
-    case 0x3B:  // F1: the help viewer
-        break;
+    case 0x3B: showHelp(v); break;  // F1
     default: break;
     }
 }
@@ -39,10 +41,19 @@ void dispatchOrdinary(Viewer& v, std::uint8_t key) {
     case 'S': saveBookmark(v); break;
     case 19: returnToBookmark(v); break;
     case 27:
-        if (v.book.sectionTitleCount() < 2) askQuit(v);
+        if (v.book.sectionTitleCount() < 2) {
+            askQuit(v);
+        } else {
+            openSectionMenu(v);
+        }
         break;
-    // F (find), R and Ctrl+L (repeat), H and I (help, information),
-    // M (section menu), P and T (output), X (programs) have no command yet.
+    case 'H': showHelp(v); break;
+    case 'I': showInfoScreen(v); break;
+    case 'M':
+        if (v.book.sectionTitleCount() >= 2) openSectionMenu(v);
+        break;
+    // F (find), R and Ctrl+L (repeat), P and T (output), X (programs) have
+    // no command yet.
     default: break;
     }
 }

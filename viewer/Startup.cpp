@@ -5,6 +5,7 @@
 #include <utility>
 #include <string>
 
+#include "navigation/SectionMenu.h"
 #include "platform/Files.h"
 #include "viewer/Viewer.h"
 
@@ -123,8 +124,13 @@ void initViewer(Viewer& v) {
     v.st.topLine = 1;
     v.st.menuChoice = 1;
     v.margin.assign(v.book.leftMargin(), ' ');
-    drawStatusBars(v);
-    drawPage(v);
+    padSectionTitles(v);
+    if (v.book.sectionTitleCount() >= 2) {
+        openSectionMenu(v);  // draws the bars and the text when it closes
+    } else {
+        drawStatusBars(v);
+        drawPage(v);
+    }
 }
 
 void restoreScreen(Viewer& v) {

@@ -33,6 +33,7 @@ TEST(TopBar, RightPartDependsOnTitlesAndHelp) {
     for (const Case& c : {Case{0, false, " <H>elp, <I>nfo "}, Case{0, true, " <H>elp, <I>nfo "},
                           Case{1, false, "<M>enu, <I>nfo "}, Case{3, true, " F1, <M>enu, <I>nfo "}}) {
         ViewerHarness h(titledBook(c.titles).build());
+        if (c.titles >= 2) h.backend.key('C');  // leaves the section menu opened at start-up
         ASSERT_EQ(h.start(), ViewerHarness::kRunning);
         h.v.helpFound = c.help;
         drawStatusBars(h.v);
@@ -44,7 +45,11 @@ TEST(TopBar, RightPartDependsOnTitlesAndHelp) {
 
 TEST(TopBar, SectionTitleCentredBetweenLimits) {
     ViewerHarness h(titledBook(2).build());
+    h.backend.key('C');  // leaves the section menu opened at start-up
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    // The tests may run where a HELP.DOC lies; the first half is without one.
+    h.v.helpFound = false;
+    drawStatusBars(h.v);
     // Left limit 4 + 3 = 7, right limit 65: "\x15-Title 1" (9 characters) starts at 7 + (59 - 9) / 2.
     const std::string top = h.liveRow(1);
     EXPECT_EQ(top.substr(31, 9), "\x15-Title 1");
@@ -61,6 +66,7 @@ TEST(TopBar, LongerTitleIsReplacedCleanly) {
     b.section("Short");
     for (int k = 0; k < 30; ++k) b.line("text");
     ViewerHarness h(b.build());
+    h.backend.key('C');  // leaves the section menu opened at start-up
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     h.v.st.topLine = h.book.sectionStart(2);
     showPosition(h.v);

@@ -15,6 +15,7 @@
 #include "book/BookImage.h"
 #include "book/LineDecoder.h"
 #include "console/Console.h"
+#include "navigation/NavigationState.h"
 
 namespace quire {
 
@@ -77,6 +78,7 @@ struct Viewer {
     std::uint8_t promptKey = 0;
     bool drawPastEnd = false;
     SearchState search;
+    NavigationState nav;
 };
 
 // ---- Start-up and shutdown --------------------------------------------------

@@ -372,6 +372,7 @@ TEST(Sections, PlusAndMinusStepThroughSections) {
     ASSERT_EQ(h.book.sectionStart(1), 7);
     ASSERT_EQ(h.book.sectionStart(2), 20);
     ASSERT_EQ(h.book.sectionStart(3), 40);
+    h.backend.key('C');  // leaves the section menu that a book with titles opens on
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     struct Step {
         std::uint8_t key;
@@ -402,6 +403,7 @@ TEST(Sections, PlusAndMinusStepThroughSections) {
 
 TEST(Sections, TopBarFollowsTheFirstLineBeforeTheFirstSectionToo) {
     ViewerHarness h(sectionedBook());
+    h.backend.key('C');  // leaves the section menu that a book with titles opens on
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     EXPECT_NE(h.row(1).find("\x15-One"), std::string::npos);
     h.v.st.topLine = 25;

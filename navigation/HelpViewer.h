@@ -1,0 +1,51 @@
+// The help viewer: the first screenful of HELP.DOC on a bordered full-screen
+// panel, each line's key name up to its first colon in yellow, closed by any
+// key, after which the bars and the text window are drawn again.
+//
+// Line n of the file stands on screen row n + 2 from column 2 (absolute,
+// 1-based); at most screenRows - 4 lines are shown, and a line is cut at
+// column 79 so that the right border stays whole.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "viewer/Viewer.h"
+
+namespace quire {
+
+inline constexpr std::string_view kHelpMissing = "Cannot find HELP.DOC";
+
+// A DOS text file read line by line from a source of bytes: CR LF ends a
+// line, and so does a lone LF; a CR ends the line's text (whatever follows up
+// to the LF is dropped); a 1Ah byte ends the file. Of a line over 255
+// characters the rest is skipped.
+struct DosTextReader {
+    // Reads `length` bytes at `offset`; nullopt when the read fails.
+    using ReadBytes = std::function<std::optional<std::vector<std::uint8_t>>(std::uint64_t offset, std::size_t length)>;
+    ReadBytes read;
+    std::uint64_t size = 0;        // bytes in the file
+    std::size_t chunkSize = 4096;  // bytes asked for at a time
+    std::uint64_t bufferStart = 0;
+    std::vector<std::uint8_t> buffer;
+    std::size_t position = 0;  // in buffer
+    bool failed = false;
+};
+
+// A reader over a file; nullopt when the file cannot be opened.
+std::optional<DosTextReader> openDosTextFile(const std::string& path);
+// True at the end of the bytes or at a 1Ah byte (or once a read has failed).
+bool atEndOfText(DosTextReader& reader);
+// The next line (at most 255 characters); false when a read failed.
+bool readTextLine(DosTextReader& reader, std::string& line);
+
+// H and F1: the help panel, or "Cannot find HELP.DOC" on the bottom bar.
+void showHelp(Viewer& v);
+// The panel over the lines of an opened reader, the wait for a key and the
+// redraw of bars and text.
+void showHelpText(Viewer& v, DosTextReader& reader);
+
+}  // namespace quire

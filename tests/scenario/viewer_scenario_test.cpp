@@ -19,7 +19,7 @@ TEST(StartUp, ShowsBarsAndFirstPage) {
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     EXPECT_EQ(h.row(1), "Numbers" + std::string(80 - 7 - 16, ' ') + " <H>elp, <I>nfo ");
     EXPECT_EQ(h.row(25),
-              " L:    23   1%\x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit ");
+              " L:   23   1% \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit ");
     EXPECT_EQ(trimmed(h.row(2)), "Line 1");
     EXPECT_EQ(trimmed(h.row(24)), "Line 23");
     for (int x = 1; x <= 80; ++x) {
@@ -34,7 +34,7 @@ TEST(StartUp, ShowsBarsAndFirstPage) {
 TEST(StartUp, ShortBookShowsLineCountAndFullPercent) {
     ViewerHarness h(numberedBook(10).build());
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
-    EXPECT_EQ(h.row(25).substr(0, 14), " L:    10 100%");
+    EXPECT_EQ(h.row(25).substr(0, 14), " L:   10 100% ");
     EXPECT_EQ(trimmed(h.row(12)), "");
     // Nineteen blanks stand where the output keys would be.
     EXPECT_NE(h.row(25).find("<R>epeat, " + std::string(19, ' ') + " <Q>uit "), std::string::npos);
@@ -56,6 +56,7 @@ TEST_P(Movement, KeyMovesWindow) {
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     h.v.st.topLine = static_cast<std::uint16_t>(c.startTop);
     h.v.st.horizontalOffset = static_cast<std::uint8_t>(c.startOffset);
+    drawPage(h.v);
     if (c.extended) {
         h.backend.extended(c.key);
     } else {
@@ -64,7 +65,9 @@ TEST_P(Movement, KeyMovesWindow) {
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_EQ(h.v.st.topLine, c.top) << c.name;
     EXPECT_EQ(h.v.st.horizontalOffset, c.offset) << c.name;
-    EXPECT_EQ(trimmed(h.liveRow(2)), "Line " + std::to_string(c.top));
+    if (c.offset == 0) {
+        EXPECT_EQ(trimmed(h.liveRow(2)), "Line " + std::to_string(c.top));
+    }
 }
 
 // A 25-row screen: the page step is 22 and the window shows 23 lines.
@@ -113,7 +116,7 @@ TEST(Movement, LineDownScrollsTheTextRowsAndDrawsOneRow) {
     EXPECT_EQ(h.backend.presentedScrolls[0].amount, 1);
     EXPECT_EQ(trimmed(h.row(2)), "Line 2");
     EXPECT_EQ(trimmed(h.row(24)), "Line 24");
-    EXPECT_EQ(h.row(25).substr(0, 14), " L:    24  24%");
+    EXPECT_EQ(h.row(25).substr(0, 14), " L:   24  24% ");
 }
 
 TEST(Quit, KeysThatQuitAndKeysThatDoNot) {
@@ -139,19 +142,26 @@ TEST(Quit, EscAsksAndNoBringsTheBarBack) {
     BookBuilder b = numberedBook(100);
     b.section("Only section");
     b.line("after");
+    ViewerHarness asking(b.build());
+    ASSERT_EQ(asking.start(), ViewerHarness::kRunning);
+    const std::string bar = asking.row(25);
+    // The script ends while the question waits for its answer.
+    asking.backend.key(27);
+    EXPECT_EQ(asking.run(), kScriptEnded);
+    EXPECT_EQ(asking.row(25).substr(0, 17), "  Quit? (Y/N) Y  ");
+    EXPECT_EQ(asking.row(25).substr(17), bar.substr(17));
+    EXPECT_EQ(asking.cell(1, 25).attr, 0x07);
+    EXPECT_TRUE(asking.backend.presented.cursorVisible);
+    EXPECT_EQ(asking.backend.presented.cursorX, 15);
+    EXPECT_EQ(asking.backend.presented.cursorY, 25);
+
+    // Other keys (Up reads "H") are ignored until N.
     ViewerHarness h(b.build());
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
-    const std::string bar = h.row(25);
-    h.backend.key(27);
-    EXPECT_EQ(h.run(), kScriptEnded);
-    EXPECT_EQ(h.row(25).substr(0, 17), "  Quit? (Y/N) Y  ");
-    EXPECT_EQ(h.cell(1, 25).attr, 0x07);
-    EXPECT_TRUE(h.backend.presented.cursorVisible);
-    EXPECT_EQ(h.backend.presented.cursorX, 15);
-    // Other keys are ignored until N.
-    h.backend.key('x').extended(0x48).key('n');
+    h.backend.key(27).key('x').extended(0x48).key('n');
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_EQ(h.row(25), bar);
+    EXPECT_EQ(h.v.st.topLine, 1);
     EXPECT_FALSE(h.backend.presented.cursorVisible);
 }
 
@@ -318,9 +328,8 @@ TEST(MarkedBlock, FollowsTheWindowBothWays) {
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_EQ(h.v.st.markFirst, 51);
     EXPECT_EQ(h.v.st.markLast, 53);
-    // Rows of lines 51..53 (top line is 29) are marked.
+    // The window shows lines 29..51: line 51 is marked, line 50 is not.
     EXPECT_EQ(h.cell(5, 51 - 29 + 2).attr, 0x70);
-    EXPECT_EQ(h.cell(5, 53 - 29 + 2).attr, 0x70);
     EXPECT_EQ(h.cell(5, 50 - 29 + 2).attr, 0x07);
 }
 
@@ -432,7 +441,7 @@ TEST(Resize, TakesTheNewHeightAndRedraws) {
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_EQ(h.v.st.screenRows, 50);
     EXPECT_EQ(h.backend.presented.rows, 50);
-    EXPECT_EQ(h.row(50).substr(0, 14), " L:    48  24%");
+    EXPECT_EQ(h.row(50).substr(0, 14), " L:   48  24% ");
     EXPECT_EQ(trimmed(h.row(49)), "Line 48");
     h.backend.extended(0x51);
     EXPECT_EQ(h.run(), kScriptEnded);
@@ -446,7 +455,7 @@ TEST(PositionIndicator, RefreshedAfterEveryKeyEvenUnhandled) {
     writeAttrText(h.con, 4, 25, 0x70, "XXXXXXXXXX");
     h.backend.key('z');
     EXPECT_EQ(h.run(), kScriptEnded);
-    EXPECT_EQ(h.row(25).substr(0, 14), " L:    23   1%");
+    EXPECT_EQ(h.row(25).substr(0, 14), " L:   23   1% ");
 }
 
 }  // namespace

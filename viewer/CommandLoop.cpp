@@ -4,6 +4,9 @@
 #include "navigation/HelpViewer.h"
 #include "navigation/InfoScreen.h"
 #include "navigation/SectionMenu.h"
+#include "output/Printing.h"
+#include "output/SendToFile.h"
+#include "search/Find.h"
 #include "viewer/Viewer.h"
 
 namespace quire {
@@ -52,8 +55,17 @@ void dispatchOrdinary(Viewer& v, std::uint8_t key) {
     case 'M':
         if (v.book.sectionTitleCount() >= 2) openSectionMenu(v);
         break;
-    // F (find), R and Ctrl+L (repeat), P and T (output), X (programs) have
-    // no command yet.
+    case 'F': findText(v, false); break;
+    case 'R': case 12:
+        if (!v.search.searchText.empty()) findText(v, true);
+        break;
+    case 'P':
+        if (v.book.outputPermission() == 1 || v.book.outputPermission() == 2) printText(v);
+        break;
+    case 'T':
+        if (v.book.outputPermission() == 2) sendToFile(v);
+        break;
+    // X (programs) has no command yet.
     default: break;
     }
 }

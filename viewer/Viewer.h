@@ -15,6 +15,7 @@
 #include "book/BookImage.h"
 #include "book/LineDecoder.h"
 #include "console/Console.h"
+#include "output/OutputState.h"
 #include "navigation/NavigationState.h"
 
 namespace quire {
@@ -48,6 +49,10 @@ struct ViewerState {
 struct SearchState {
     std::string searchText;  // at most 80 characters
     bool searchGlobal = true;
+    std::string searchKey;        // searchText with a..z made capital
+    std::uint16_t scopeFirst = 0;  // scope of the last find
+    std::uint16_t scopeLast = 0;
+    std::uint16_t resumeLine = 0;  // where a repeated find starts
 };
 
 // Where the viewer looks for its help file and what it was started with.
@@ -55,6 +60,7 @@ struct ViewerSetup {
     std::vector<std::string> args;  // command-line parameters, without the program name
     std::string pathValue;          // the PATH variable
     std::string executableDir;      // tried after PATH for HELP.DOC; may be empty
+    PrinterChannel* printer = nullptr;  // a test's printer channel; none: the real one
 };
 
 struct Viewer {
@@ -78,6 +84,7 @@ struct Viewer {
     std::uint8_t promptKey = 0;
     bool drawPastEnd = false;
     SearchState search;
+    OutputState output;
     NavigationState nav;
 };
 

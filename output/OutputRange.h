@@ -1,0 +1,16 @@
+// The range question shared by printing and sending to a file: whole book,
+// current section, the lines on the screen, or the marked block. Works in
+// 1-based book lines.
+#pragma once
+
+#include "output/OutputState.h"
+#include "viewer/Viewer.h"
+
+namespace quire {
+
+// Freezes a block that is still following the window, asks the question and
+// returns the range; promptKey is 27 when the reader cancelled (or chose a
+// marked block that does not exist), else 0.
+OutputRange chooseOutputRange(Viewer& v);
+
+}  // namespace quire

@@ -1,0 +1,27 @@
+// What the output commands keep for the whole run (the printer channel and
+// the remembered answers) and the range of book lines one output job covers.
+// Line numbers are 1-based.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quire {
+
+class PrinterChannel;
+
+struct OutputRange {
+    std::uint16_t firstLine = 1;
+    std::uint16_t lastLine = 0;  // below firstLine: nothing is output
+    bool isMarkedBlock = false;
+};
+
+struct OutputState {
+    PrinterChannel* printer = nullptr;  // "LPT1"; none: never ready
+    bool altLineChars = false;          // default of "Use alternative line drawing characters"
+    bool continueAnswer = true;         // default of "Continue with next page"
+    std::string sendFileName;           // at most 80 characters
+    std::uint8_t appendDefault = 'A';   // 'A' or 'O'
+};
+
+}  // namespace quire

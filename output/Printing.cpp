@@ -1,0 +1,279 @@
+// The print command and the print job. A job's bytes are gathered a book
+// line at a time and handed to the printer channel at the end of each line
+// and before each pause, so that the first failed write stops the job and
+// nothing more is sent after it.
+#include "output/Printing.h"
+
+#include <cctype>
+#include <string>
+
+#include "output/OutputRange.h"
+#include "platform/PrinterChannel.h"
+
+namespace quire {
+namespace {
+
+constexpr std::uint8_t kBell = 0x07;
+constexpr const char* kCrLf = "\r\n";
+constexpr TextAttribute kBannerAttr = 0x1E;  // yellow on blue
+constexpr int kHeaderLines = 6;
+constexpr int kPageReserve = 12;  // header and bottom margin
+
+bool isHorizontalLine(std::uint8_t c) { return c == 0xC4 || c == 0xCD; }
+bool isVerticalLine(std::uint8_t c) { return c == 0xB3 || c == 0xBA; }
+bool isCornerOrCross(std::uint8_t c) {
+    switch (c) {
+    case 0xBF: case 0xBB: case 0xDA: case 0xC9: case 0xC0: case 0xC8: case 0xD9:
+    case 0xBC: case 0xC5: case 0xCE: case 0xCC: case 0xB9: case 0xC3: case 0xB4:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct JobRun {
+    Viewer& v;
+    const PrintJob& job;
+    PrinterCodes codes;
+    PrinterChannel& printer;
+    std::string out;
+    int pageNumber = 1;
+    int linesOnPage = 0;
+    int firstSectionLine = 0;  // 0 in a book without sections
+    bool stopped = false;
+    PrintOutcome outcome = PrintOutcome::Completed;
+
+    void stop(PrintOutcome why) {
+        stopped = true;
+        outcome = why;
+    }
+
+    void flush() {
+        if (out.empty()) return;
+        if (!printer.write(out)) stop(PrintOutcome::NotReady);
+        out.clear();
+    }
+
+    void pageHeader() {
+        out += numberField(pageNumber, 73);
+        out += '.';
+        for (int i = 0; i < kHeaderLines; ++i) out += kCrLf;
+    }
+
+    void newPage() {
+        out += '\f';
+        ++pageNumber;
+        if (job.pauseEachPage) {
+            flush();
+            if (stopped) return;
+            askYesNo(v, "Continue with next page", v.output.continueAnswer);
+            if (!v.output.continueAnswer) {
+                stop(PrintOutcome::Declined);
+                return;
+            }
+            showPrintingBanner(v);
+        }
+        pageHeader();
+        linesOnPage = 0;
+    }
+
+    void printChar(std::uint8_t c, int line) {
+        const bool alt = job.altLineChars;
+        switch (c) {
+        case kBoldOn: out += codes.boldOn; return;
+        case kBoldOff: out += codes.boldOff; return;
+        case kItalicOn: out += codes.italicOn; return;
+        case kItalicOff: out += codes.italicOff; return;
+        case kUnderlineOn: out += codes.underlineOn; return;
+        case kUnderlineOff: out += codes.underlineOff; return;
+        case kCR: out += kCrLf; return;
+        case kTab: out.append(8, ' '); return;
+        default: break;
+        }
+        if (isHorizontalLine(c)) {
+            out += alt ? '-' : static_cast<char>(c);
+        } else if (isVerticalLine(c)) {
+            out += alt ? '|' : static_cast<char>(c);
+        } else if (isCornerOrCross(c)) {
+            out += alt ? '+' : static_cast<char>(c);
+        } else if (c == v.book.hiddenChar()) {
+            // The section break: a new page, but none just before the first
+            // section and none on a page that has nothing on it yet.
+            if (line + 1 != firstSectionLine && linesOnPage != 0) newPage();
+        } else if (c == kFormFeed) {
+            newPage();
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+};
+
+}  // namespace
+
+PrinterCodes printerCodes(bool isHpLaser) {
+    PrinterCodes c;
+    if (isHpLaser) {
+        c.boldOn = "\x1b(s5B";
+        c.boldOff = "\x1b(s0B";
+        c.italicOn = "\x1b(s1S";
+        c.italicOff = "\x1b(s0S";
+        c.underlineOn = "\x1b&dD";
+        c.underlineOff = "\x1b&d@";
+    } else {
+        c.boldOn = "\x1b" "E";
+        c.boldOff = "\x1b" "F";
+        c.italicOn = "\x1b" "4";
+        c.italicOff = "\x1b" "5";
+        c.underlineOn = std::string("\x1b-\x01", 3);
+        c.underlineOff = std::string("\x1b-\x00", 3);
+        c.pageLengthPrefix = "\x1b" "C";
+    }
+    return c;
+}
+
+bool parsePageLength(std::string_view text, int& value) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const bool hex = i < text.size() && text[i] == '$';
+    if (hex) ++i;
+    if (i >= text.size()) return false;
+    long n = 0;
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int digit = 0;
+        if (std::isdigit(c)) {
+            digit = c - '0';
+        } else if (hex && std::isxdigit(c)) {
+            digit = std::toupper(c) - 'A' + 10;
+        } else {
+            return false;
+        }
+        n = n * (hex ? 16 : 10) + digit;
+        if (n > 32768) return false;
+    }
+    if (negative) n = -n;
+    if (n < -32768 || n > 32767) return false;
+    value = static_cast<int>(n);
+    return true;
+}
+
+void askYesNo(Viewer& v, std::string_view question, bool& answer) {
+    Console& con = v.con;
+    setTextAttr(con, v.messageAttr);
+    setCursorPosition(con, 1, v.st.screenRows);
+    writeAtCursor(v, " " + std::string(question) + " ? (Y/N) ");
+    writeAtCursor(v, answer ? "Y " : "N ");
+    setCursorPosition(con, con.screen.cursorX - 2, con.screen.cursorY);
+    showCursor(con);
+    for (;;) {
+        const std::uint8_t key = upperCaseChar(readKey(con));
+        if (con.keyboard.extendedKey) continue;
+        if (key == 'Y') answer = true;
+        if (key == 'N') answer = false;
+        if (key == 13 || key == 'Y' || key == 'N') break;
+    }
+    hideCursor(con);
+    useNormalAttr(v);
+    drawStatusBars(v);
+}
+
+void showPrintingBanner(Viewer& v) {
+    writeAttrText(v.con, 1, v.st.screenRows, kBannerAttr, "  PRINTING (press Esc to cancel)  ");
+}
+
+PrintOutcome runPrintJob(Viewer& v, const PrintJob& job, const OutputRange& range) {
+    PrinterChannel* printer = v.output.printer;
+    if (printer == nullptr || !printer->beginJob()) {
+        showMessage(v, "Printer not ready");
+        return PrintOutcome::NotReady;
+    }
+    JobRun run{v, job, printerCodes(job.isHpLaser), *printer, {}};
+    run.firstSectionLine = v.book.sectionCount() > 0 ? v.book.sectionStart(1) : 0;
+    run.out += run.codes.pageLengthPrefix;
+    if (!job.isHpLaser) run.out += static_cast<char>(static_cast<std::uint8_t>(job.pageLength));
+    run.pageHeader();
+
+    Console& con = v.con;
+    for (int line = range.firstLine; line <= range.lastLine && !run.stopped; ++line) {
+        if (keyPressed(con)) {
+            const std::uint8_t key = readKey(con);
+            if (key == 27 && !con.keyboard.extendedKey) {
+                run.stop(PrintOutcome::Cancelled);
+                break;
+            }
+        }
+        if (run.linesOnPage == job.pageLength - kPageReserve) {
+            run.newPage();
+            if (run.stopped) break;
+        }
+        const std::string text = lineText(v.book, v.decoder, line, true);
+        if (!v.decoder.lastLineIsCell && text.compare(0, 3, "-C-") == 0) continue;
+        const std::string full = v.margin + text;
+        for (const char ch : full) {
+            run.printChar(static_cast<std::uint8_t>(ch), line);
+            if (run.stopped) break;
+        }
+        if (run.stopped) break;
+        run.printChar(kCR, line);
+        ++run.linesOnPage;
+        run.flush();
+    }
+    if (!run.stopped) {
+        if (!range.isMarkedBlock) {
+            for (int i = job.pageLength - kHeaderLines - run.linesOnPage; i > 0; --i) run.out += kCrLf;
+        }
+        run.flush();
+    }
+    const bool ended = printer->endJob();
+    if (run.outcome != PrintOutcome::NotReady && !ended) run.outcome = PrintOutcome::NotReady;
+    clearLineKind(v.decoder);
+    if (run.outcome == PrintOutcome::NotReady) showMessage(v, "Printer not ready");
+    drawStatusBars(v);
+    return run.outcome;
+}
+
+void printText(Viewer& v) {
+    PrintJob job;
+    job.pauseEachPage = false;
+    PrinterChannel* printer = v.output.printer;
+    if (printer == nullptr || !printer->ready()) {
+        writeText(v.con, std::string(1, static_cast<char>(kBell)));
+        showMessage(v, "Printer not ready");
+        drawStatusBars(v);
+        return;
+    }
+    const std::uint8_t family = askSingleKey(
+        v, " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? ", "\x1b" "EH", 'E');
+    useNormalAttr(v);
+    drawStatusBars(v);
+    if (family == 27) return;
+    job.isHpLaser = family == 'H';
+    job.pageLength = kDefaultPageLength;
+
+    OutputRange range;
+    for (;;) {
+        range = chooseOutputRange(v);
+        if (v.promptKey == 27) return;
+        std::string answer = askText(v, "Printing page length: ", std::to_string(job.pageLength));
+        if (v.promptKey == 27) return;
+        if (answer.size() > 8) answer.resize(8);
+        int length = 0;
+        if (!parsePageLength(answer, length)) {
+            job.pageLength = kDefaultPageLength;
+            continue;
+        }
+        job.pageLength = length;
+        if (length >= kMinPageLength && length <= kMaxPageLength) break;
+    }
+
+    drawStatusBars(v);
+    askYesNo(v, "Pause after each page", job.pauseEachPage);
+    askYesNo(v, "Use alternative line drawing characters", v.output.altLineChars);
+    job.altLineChars = v.output.altLineChars;
+    showPrintingBanner(v);
+    runPrintJob(v, job, range);
+}
+
+}  // namespace quire

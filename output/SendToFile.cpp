@@ -1,0 +1,102 @@
+// The send-to-file command. The file side (creating, appending, replacing,
+// and undoing a cancelled job) is the platform's TextFileOutput; this file
+// asks the questions and turns book lines into file lines.
+#include "output/SendToFile.h"
+
+#include "output/OutputRange.h"
+
+namespace quire {
+namespace {
+
+constexpr std::size_t kFileNameCapacity = 80;
+constexpr const char* kCrLf = "\r\n";
+
+}  // namespace
+
+std::string fileLineText(const std::string& marginAndText, std::uint8_t hiddenChar) {
+    std::string out;
+    out.reserve(marginAndText.size());
+    for (const char ch : marginAndText) {
+        std::uint8_t c = static_cast<std::uint8_t>(ch);
+        switch (c) {
+        case kBoldOn: case kItalicOn: case kUnderlineOn: c = '<'; break;
+        case kBoldOff: case kItalicOff: case kUnderlineOff: c = '>'; break;
+        case kFormFeed: c = ' '; break;
+        default: break;
+        }
+        if (c != hiddenChar) out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput& file) {
+    Console& con = v.con;
+    auto writeError = [&] {
+        file.abandon();
+        showMessage(v, "File write error");
+        drawStatusBars(v);
+        return SendOutcome::WriteError;
+    };
+    file.write(kCrLf);
+    if (!file.write(kCrLf)) return writeError();
+    const std::uint8_t hidden = v.book.hiddenChar();
+    for (int line = range.firstLine; line <= range.lastLine; ++line) {
+        const std::string text = lineText(v.book, v.decoder, line, true);
+        if (!v.decoder.lastLineIsCell && text.compare(0, 3, "-C-") == 0) continue;
+        file.write(fileLineText(v.margin + text, hidden));
+        file.write(kCrLf);
+        if (keyPressed(con)) {
+            const std::uint8_t key = readKey(con);
+            if (key == 27 && !con.keyboard.extendedKey) {
+                file.cancel();
+                drawStatusBars(v);
+                drawPage(v);
+                return SendOutcome::Cancelled;
+            }
+        }
+        if (file.failed()) return writeError();
+    }
+    clearLineKind(v.decoder);
+    if (!file.finish()) {
+        showMessage(v, "File write error");
+        drawStatusBars(v);
+        return SendOutcome::WriteError;
+    }
+    drawStatusBars(v);
+    return SendOutcome::Completed;
+}
+
+void sendToFile(Viewer& v) {
+    OutputState& out = v.output;
+    const OutputRange range = chooseOutputRange(v);
+    if (v.promptKey == 27) return;
+    std::string name = askText(v, "Filename to send to: ", out.sendFileName);
+    if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
+    out.sendFileName = name;
+    if (v.promptKey == 27) {
+        drawStatusBars(v);
+        return;
+    }
+    FileOutputMode mode = FileOutputMode::Create;
+    if (TextFileOutput::exists(name)) {
+        const std::uint8_t answer = askSingleKey(v, " File already exists, <A>ppend or <O>verwrite ? (or Esc) ",
+                                                 "\x1b" "AO", out.appendDefault);
+        useNormalAttr(v);
+        drawStatusBars(v);
+        if (answer == 27) return;
+        out.appendDefault = answer;
+        mode = answer == 'A' ? FileOutputMode::Append : FileOutputMode::Overwrite;
+    }
+    TextFileOutput file;
+    if (!file.open(name, mode)) {
+        showMessage(v, "Cannot create " + name);
+        drawStatusBars(v);
+        return;
+    }
+    std::string notice = " . . . sending text to " + upperCase(name) + " ";
+    if (notice.size() > kScreenColumns) notice.resize(kScreenColumns);
+    writeAttrText(v.con, 1, v.st.screenRows, v.messageAttr, notice);
+    writeRangeToFile(v, range, file);
+}
+
+}  // namespace quire

@@ -1,0 +1,69 @@
+// One output file of a send-to-file job, written through a 1,024-byte
+// buffer. The name is the reader's own path (relative to the current
+// directory unless it is absolute) and goes straight to the system calls;
+// no shell sees it.
+//
+// What a job that does not complete leaves behind:
+//   Create     the file did not exist: it is made new (never over a file
+//              that appeared meanwhile); a cancel deletes it.
+//   Append     writing starts after the old end, or at the first end-of-file
+//              mark (1Ah) in its last 128 bytes; a cancel puts the file back
+//              as it was before the job, cut-off tail included.
+//   Overwrite  the new text goes to a new file beside the old one, which
+//              takes the old one's place only when the job completes; a
+//              cancel or a write error leaves the old file untouched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quire {
+
+enum class FileOutputMode { Create, Append, Overwrite };
+
+class TextFileOutput {
+public:
+    TextFileOutput() = default;
+    TextFileOutput(const TextFileOutput&) = delete;
+    TextFileOutput& operator=(const TextFileOutput&) = delete;
+    // A job that is still open is cancelled.
+    ~TextFileOutput();
+
+    // True when the named file can be opened for reading.
+    static bool exists(const std::string& name);
+
+    // False (and nothing changed) when the file cannot be made or opened;
+    // an empty name is refused.
+    bool open(const std::string& name, FileOutputMode mode);
+    // Buffers bytes; false once any write of this job has failed.
+    bool write(std::string_view bytes);
+    bool failed() const { return failed_; }
+    // Completes the job: flushes, closes (checking the close) and, for an
+    // overwrite, puts the new file in place. False when any of it failed;
+    // a failed overwrite leaves the old file as it was.
+    bool finish();
+    // Ends a job that met a write error: what was written stays (for an
+    // overwrite the old file stays instead).
+    void abandon();
+    // Esc: the job leaves no trace (see above).
+    void cancel();
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    bool flush();
+    void closeFd();
+
+    int fd_ = -1;
+    FileOutputMode mode_ = FileOutputMode::Create;
+    std::string path_;      // the name as given
+    std::string tempPath_;  // Overwrite: the new file beside the target
+    std::string target_;    // Overwrite: the file it replaces (links followed)
+    std::uint64_t cutAt_ = 0;      // Append: where the new text starts
+    std::string cutTail_;          // Append: the bytes cut off at the mark
+    std::string buffer_;
+    bool failed_ = false;
+    bool regular_ = true;  // false: a device or pipe, written in place
+};
+
+}  // namespace quire

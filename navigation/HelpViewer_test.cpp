@@ -1,0 +1,238 @@
+// The help viewer: reading a DOS text file line by line, the panel with its
+// yellow key names, the number of lines a screen holds, wide lines kept
+// inside the border, and the report of a missing file.
+#include "navigation/HelpViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+#include "tests/support/ViewerHarness.h"
+
+namespace quire::testing {
+namespace {
+
+constexpr TextAttribute kPanel = 0x1F, kYellow = 0x1E;
+constexpr std::uint8_t kScanDown = 0x50, kScanF1 = 0x3B;
+
+// A reader over bytes in memory; every read at or after `failFrom` fails.
+DosTextReader readerOver(const std::string& bytes, std::size_t chunkSize, std::size_t failFrom = SIZE_MAX) {
+    DosTextReader r;
+    r.size = bytes.size();
+    r.chunkSize = chunkSize;
+    r.read = [bytes, failFrom](std::uint64_t offset, std::size_t length) -> std::optional<std::vector<std::uint8_t>> {
+        if (offset >= failFrom || offset + length > bytes.size()) return std::nullopt;
+        return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+    };
+    return r;
+}
+
+std::vector<std::string> allLines(DosTextReader& r) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (!atEndOfText(r) && readTextLine(r, line)) lines.push_back(line);
+    return lines;
+}
+
+TEST(DosTextReader, LineEndsEndOfTextAndLongLines) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"empty", "", {}},
+        {"no line end", "one", {"one"}},
+        {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+        {"last line without end", "one\r\ntwo", {"one", "two"}},
+        {"lone LF", "one\ntwo\n", {"one", "two"}},
+        {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
+        {"CR ends the text up to the LF", "one\rgone\r\ntwo\r\n", {"one", "two"}},
+        {"1Ah ends the text", "one\r\ntwo\x1Athree\r\nfour\r\n", {"one", "two"}},
+        {"1Ah at a line start", "one\r\n\x1A", {"one"}},
+        {"long line", std::string(300, 'x') + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+            DosTextReader r = readerOver(c.bytes, chunk);
+            EXPECT_EQ(allLines(r), c.lines) << c.name << " in chunks of " << chunk;
+            EXPECT_FALSE(r.failed) << c.name;
+        }
+    }
+}
+
+TEST(DosTextReader, FailedReadStopsTheLine) {
+    DosTextReader r = readerOver("one\r\ntwo\r\n", 5, 5);  // the second chunk cannot be read
+    std::string line;
+    ASSERT_FALSE(atEndOfText(r));
+    EXPECT_TRUE(readTextLine(r, line));
+    EXPECT_EQ(line, "one");
+    EXPECT_TRUE(atEndOfText(r));
+    EXPECT_FALSE(readTextLine(r, line));
+}
+
+// A HELP.DOC in a directory of its own, removed at the end.
+class HelpFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quire-help-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "HELP.DOC").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    void write(const std::string& bytes) {
+        std::ofstream out(path_, std::ios::binary);
+        out << bytes;
+    }
+    // A viewer of a plain book whose help file is ours.
+    std::unique_ptr<ViewerHarness> viewer(int rows = 25, ColourDepth depth = ColourDepth::Colour256) {
+        BookBuilder b = numberedBook(200);
+        b.shortTitle("Help test");
+        auto h = std::make_unique<ViewerHarness>(b.build(), rows, depth);
+        EXPECT_EQ(h->start(), ViewerHarness::kRunning);
+        h->v.helpPath = path_;
+        h->v.helpFound = true;
+        return h;
+    }
+    // Opens the help with H and stops while it waits for its key.
+    std::unique_ptr<ViewerHarness> showing(const std::string& bytes, int rows = 25) {
+        write(bytes);
+        auto h = viewer(rows);
+        h->backend.key('H');
+        EXPECT_EQ(h->run(), kScriptEnded);
+        return h;
+    }
+    static std::string inner(const ViewerHarness& h, int row) { return h.row(row).substr(1, 78); }
+    static std::string trimmed(std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+TEST_F(HelpFile, EmptyFileGivesTheBorderedPanelTitleAndPrompt) {
+    auto h = showing("");
+    const int rows = 25;
+    EXPECT_EQ(h->cell(1, 1).ch, 0xDA);
+    EXPECT_EQ(h->cell(80, 1).ch, 0xBF);
+    EXPECT_EQ(h->cell(1, rows).ch, 0xC0);
+    EXPECT_EQ(h->cell(80, rows).ch, 0xD9);
+    EXPECT_EQ(h->cell(1, 12).ch, 0xB3);
+    EXPECT_EQ(h->cell(80, 12).ch, 0xB3);
+    EXPECT_EQ(h->row(1).substr(37, 6), " Help ");
+    EXPECT_EQ(h->cell(38, 1).attr, kYellow);
+    EXPECT_EQ(h->row(rows).substr(32, 15), " Press any key ");
+    EXPECT_EQ(h->cell(33, rows).attr, kYellow);
+    for (int y = 2; y < rows; ++y) {
+        EXPECT_EQ(inner(*h, y), std::string(78, ' ')) << y;
+        EXPECT_EQ(h->cell(2, y).attr, kPanel) << y;
+    }
+}
+
+struct HeightCase {
+    int rows;
+    int shown;
+};
+
+class HelpHeights : public HelpFile, public ::testing::WithParamInterface<HeightCase> {};
+
+TEST_P(HelpHeights, HundredLinesShowAsManyAsFourRowsLessThanTheScreen) {
+    const HeightCase c = GetParam();
+    std::string bytes;
+    for (int i = 1; i <= 100; ++i) bytes += "Line " + std::to_string(i) + "\r\n";
+    auto h = showing(bytes, c.rows);
+    for (int n = 1; n <= c.shown; ++n) EXPECT_EQ(trimmed(inner(*h, n + 2)), "Line " + std::to_string(n));
+    EXPECT_EQ(inner(*h, c.shown + 3), std::string(78, ' '));
+    EXPECT_EQ(inner(*h, 2), std::string(78, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HelpHeights, ::testing::Values(HeightCase{25, 21}, HeightCase{43, 39}, HeightCase{50, 46}));
+
+TEST_F(HelpFile, KeyNameUpToTheFirstColonIsYellow) {
+    auto h = showing("F1: help: more\r\nAll yellow:\r\nNo colon here\r\n:leading\r\n");
+    EXPECT_EQ(trimmed(inner(*h, 3)), "F1: help: more");
+    for (int x = 2; x <= 4; ++x) EXPECT_EQ(h->cell(x, 3).attr, kYellow) << x;
+    for (int x = 5; x <= 15; ++x) EXPECT_EQ(h->cell(x, 3).attr, kPanel) << x;
+    EXPECT_EQ(trimmed(inner(*h, 4)), "All yellow:");
+    for (int x = 2; x <= 12; ++x) EXPECT_EQ(h->cell(x, 4).attr, kYellow) << x;
+    EXPECT_EQ(h->cell(13, 4).attr, kPanel);
+    for (int x = 2; x <= 14; ++x) EXPECT_EQ(h->cell(x, 5).attr, kPanel) << x;
+    EXPECT_EQ(h->cell(2, 6).attr, kYellow);
+    EXPECT_EQ(h->cell(3, 6).attr, kPanel);
+}
+
+TEST_F(HelpFile, EndOfTextByteStopsTheLines) {
+    auto h = showing("one\r\ntwo\x1Athree\r\nfour\r\n");
+    EXPECT_EQ(trimmed(inner(*h, 3)), "one");
+    EXPECT_EQ(trimmed(inner(*h, 4)), "two");
+    EXPECT_EQ(trimmed(inner(*h, 5)), "");
+}
+
+TEST_F(HelpFile, WideLinesStopInsideTheRightBorder) {
+    auto h = showing(std::string(300, 'x') + "\r\n" + std::string(100, 'k') + ": tail\r\nshort: " +
+                     std::string(90, 'e') + "\r\n");
+    EXPECT_EQ(inner(*h, 3), std::string(78, 'x'));
+    EXPECT_EQ(inner(*h, 4), std::string(78, 'k'));
+    EXPECT_EQ(h->cell(79, 4).attr, kYellow);
+    EXPECT_EQ(inner(*h, 5), "short: " + std::string(71, 'e'));
+    for (int y = 3; y <= 5; ++y) {
+        EXPECT_EQ(h->cell(80, y).ch, 0xB3) << y;
+        EXPECT_EQ(h->cell(1, y + 1).ch, 0xB3) << y;
+    }
+}
+
+TEST_F(HelpFile, AnyKeyBringsBackTheBarsAndTextAndIsUsedUp) {
+    write("H: help\r\n");
+    auto h = viewer();
+    const TextScreen before = h->backend.presented;
+    h->backend.extended(kScanF1).extended(kScanDown);
+    EXPECT_EQ(h->run(), kScriptEnded);
+    EXPECT_EQ(h->v.st.topLine, 1);
+    EXPECT_EQ(h->backend.presented.cells, before.cells);
+}
+
+TEST_F(HelpFile, MissingFileIsReportedOnTheBottomBar) {
+    for (bool found : {false, true}) {
+        auto h = viewer();  // no file written: the path leads nowhere
+        h->v.helpFound = found;
+        const TextScreen before = h->backend.presented;
+        h->backend.key('h');
+        EXPECT_EQ(h->run(), kScriptEnded);
+        EXPECT_EQ(h->row(25).substr(0, 41), "  Cannot find HELP.DOC.  Press any key.  ") << found;
+        for (int y = 1; y <= 24; ++y) {
+            for (int x = 1; x <= kScreenColumns; ++x) EXPECT_EQ(h->cell(x, y), before.at(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(HelpFile, ReadErrorKeepsTheLinesSoFarAndWaits) {
+    auto h = viewer();
+    DosTextReader r = readerOver("one\r\ntwo\r\nthree\r\n", 5, 5);  // reads past the fifth byte fail
+    EXPECT_THROW(showHelpText(h->v, r), ProgramExit);  // the script ends in the wait for a key
+    h->backend.present(h->con.screen);
+    EXPECT_EQ(trimmed(inner(*h, 3)), "one");
+    EXPECT_EQ(trimmed(inner(*h, 4)), "");
+    EXPECT_EQ(h->row(25).substr(32, 15), " Press any key ");
+}
+
+TEST_F(HelpFile, MonochromePanelWithYellowKeyNames) {
+    write("Q: quit\r\n");
+    auto h = viewer(25, ColourDepth::Monochrome);
+    h->backend.key('H');
+    EXPECT_EQ(h->run(), kScriptEnded);
+    EXPECT_EQ(h->cell(2, 3).attr, 0x0E);
+    EXPECT_EQ(h->cell(4, 3).attr, 0x07);
+}
+
+}  // namespace
+}  // namespace quire::testing

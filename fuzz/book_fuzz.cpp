@@ -12,6 +12,8 @@
 #include "book/BookImage.h"
 #include "book/LineDecoder.h"
 #include "book/Validator.h"
+#include "platform/HeadlessBackend.h"
+#include "viewer/Viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes(data, data + std::min(size, quire::kImageSize));
@@ -30,9 +32,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (n <= book.lineCount()) quire::lineText(book, state, n, true);
     }
 
-    // The viewer's row renderer goes here: draw every line of the accepted
-    // image (with and without a horizontal shift) into a headless text
-    // screen, so that the renderer meets the same images as the decoder.
+    // The viewer's row renderer meets the same images: every line, the menu
+    // lines past the end too, unshifted and shifted, plain and marked.
+    quire::BookImage image = book;
+    quire::HeadlessBackend backend(25);
+    quire::Console con(backend);
+    quire::initVideo(con);
+    quire::initWindows(con);
+    quire::Viewer viewer(con, image);
+    viewer.st.lineCount = image.lineCount();
+    viewer.st.screenRows = 25;
+    viewer.margin.assign(image.leftMargin(), ' ');
+    viewer.drawPastEnd = book.menuScreenFlag() != 0;
+    for (int shift : {0, 1, 7, 100, 193}) {
+        viewer.st.horizontalOffset = static_cast<std::uint8_t>(shift);
+        viewer.st.markOn = shift == 7;
+        viewer.st.markFirst = 1;
+        viewer.st.markLast = static_cast<std::uint16_t>(lines);
+        for (int n = 1; n <= lines + 1; ++n) quire::drawTextRow(viewer, n, 2 + n % 23);
+    }
 
     return 0;
 }

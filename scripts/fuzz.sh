@@ -7,8 +7,16 @@ scripts/deps.sh test
 seconds="${FUZZ_SECONDS:-60}"
 CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF -DQUIRE_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
+mkdir -p build-fuzz/seeds build-fuzz/corpus
+build-fuzz/fuzz/make_fuzz_seeds build-fuzz/seeds >/dev/null
 for target in build-fuzz/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   echo "Fuzzing $(basename "$target") for ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=110000 -print_final_stats=1 2>&1 | tail -n 5
+  log="build-fuzz/$(basename "$target").log"
+  if ! "$target" -max_total_time="$seconds" -max_len=110000 -print_final_stats=1 \
+      build-fuzz/corpus build-fuzz/seeds >"$log" 2>&1; then
+    tail -n 40 "$log"
+    exit 1
+  fi
+  tail -n 3 "$log"
 done

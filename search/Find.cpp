@@ -67,7 +67,12 @@ ColumnMap mapLine(const Viewer& v, int n) {
                 std::size_t q = p;
                 const CellRun run = readCellRun(book, q, withAttributes, 0);
                 if (!run.complete) return map;
-                for (int i = 0; i < run.count; ++i) map.add(0);
+                // The window fills the columns up to the first whole run
+                // with the cut run's character, so its shown part is there.
+                for (int i = 0; i < run.count; ++i) {
+                    const int x = col + i - shift + 1;
+                    map.add(col + i > shift && x <= kScreenColumns ? x : 0);
+                }
                 col += run.count;
                 p = q;
             }

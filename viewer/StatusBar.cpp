@@ -61,7 +61,9 @@ void showPosition(Viewer& v) {
     const BookImage& book = v.book;
     const int last = lastVisibleLine(v);
     const int lines = std::max<int>(v.st.lineCount, 1);
-    const long percent = std::lround(static_cast<double>(last) / lines * 100.0);
+    // last / lineCount * 100, multiplied first so that an exact half (23 of
+    // 40 lines is 57.5%) is not lost to the binary fraction and rounds up.
+    const long percent = std::lround(static_cast<double>(last) * 100.0 / lines);
     writeAttrText(v.con, 4, v.st.screenRows, v.colours.barAttr, numberField(last, 5) + numberField(percent, 4) + "%");
     const int titles = book.sectionTitleCount();
     if (titles == 0) return;

@@ -194,6 +194,7 @@ PrintOutcome runPrintJob(Viewer& v, const PrintJob& job, const OutputRange& rang
     run.out += run.codes.pageLengthPrefix;
     if (!job.isHpLaser) run.out += static_cast<char>(static_cast<std::uint8_t>(job.pageLength));
     run.pageHeader();
+    run.flush();
 
     Console& con = v.con;
     for (int line = range.firstLine; line <= range.lastLine && !run.stopped; ++line) {

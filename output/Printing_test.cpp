@@ -46,7 +46,8 @@ void queuePrint(HeadlessBackend& b, const Answers& a) {
 }
 
 struct PrintRig {
-    explicit PrintRig(BookBuilder b, std::uint8_t permission = 1) : h(b.outputPermission(permission).build()) {
+    explicit PrintRig(BookBuilder b, std::uint8_t permission = 1) : PrintRig(b.outputPermission(permission).build()) {}
+    explicit PrintRig(BookImage image) : h(std::move(image)) {
         h.v.output.printer = &printer;
         EXPECT_EQ(h.start(), ViewerHarness::kRunning);
     }
@@ -101,7 +102,10 @@ TEST(PrintJob, EnterAtFamilyQuestionIsEpson) {
 }
 
 TEST(PrintJob, EmptyRangePrintsHeaderAndFeedsOut) {
-    PrintRig r(BookBuilder{});
+    BookBuilder b;
+    BookImage img = b.outputPermission(1).line("x").build();
+    img.setRecordWord(rec::lineCount, 0);
+    PrintRig r(std::move(img));
     EXPECT_EQ(r.print({}), epsonStart(66) + header(1) + times(kCrLf, 60));
 }
 
@@ -181,7 +185,9 @@ TEST(PrintJob, NoToContinueEndsJobAndBecomesDefault) {
     Answers a;
     a.pause = 'Y';
     queuePrint(r.h.backend, a);
-    r.h.backend.key('N');  // Continue with next page? N
+    // A key waiting between lines is read and dropped, so the answer comes
+    // after one key for each of the 55 lines that start before the question.
+    r.h.backend.keys(std::string(55, 'x')).key('N');  // Continue with next page? N
     EXPECT_EQ(r.h.run(), kScriptEnded);
     EXPECT_EQ(r.printer.sent, epsonStart(66) + header(1) + textLines(1, 54) + kFF);
     EXPECT_FALSE(r.h.v.output.continueAnswer);
@@ -192,7 +198,7 @@ TEST(PrintJob, NoToContinueEndsJobAndBecomesDefault) {
     PrintRig s(b);
     s.h.v.output.continueAnswer = false;
     queuePrint(s.h.backend, a);
-    s.h.backend.key(13);  // keeps N
+    s.h.backend.key('x').key(13);  // keeps N
     EXPECT_EQ(s.h.run(), kScriptEnded);
     EXPECT_EQ(s.printer.sent, epsonStart(66) + header(1) + "a" + kFF);
 }
@@ -202,7 +208,7 @@ TEST(PrintJob, YesToContinueGoesOn) {
     Answers a;
     a.pause = 'Y';
     queuePrint(r.h.backend, a);
-    r.h.backend.key(13);  // default Y
+    r.h.backend.keys(std::string(55, 'x')).key(13);  // default Y
     EXPECT_EQ(r.h.run(), kScriptEnded);
     EXPECT_EQ(r.printer.sent, epsonStart(66) + header(1) + textLines(1, 54) + kFF + header(2) + textLines(55, 56) +
                                   times(kCrLf, 58));

@@ -1,0 +1,48 @@
+// From a parsed source to a book image: each line in its stored form
+// (packed, literal or cell runs), the dictionary, the record's settings and
+// tables, with every limit of the book image checked and blamed on the
+// source line that breaks it. Book lines are 1-based in messages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "book/BookImage.h"
+#include "tools/quire-make/Packer.h"
+#include "tools/quire-make/Source.h"
+
+namespace quire::make {
+
+struct BuildStats {
+    std::size_t rawBytes = 0;     // the text area the lines would take unpacked
+    std::size_t packedBytes = 0;  // the text area they take
+    int lines = 0;                // book lines (lineCount)
+    int menuLines = 0;
+    int sections = 0;
+    int sectionTitles = 0;
+    int literalLines = 0;
+};
+
+struct BuiltBook {
+    bool ok = false;
+    BookImage image;
+    Dictionary dictionary;
+    BuildStats stats;
+    // What lineText (with the toggles kept) must give for each line:
+    // lines 1..lineCount, then the menu lines.
+    std::vector<std::string> expected;
+};
+
+struct AssembleOptions {
+    int swapTrials = 400;
+};
+
+BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const AssembleOptions& options = {});
+
+// The DisplayLine (toggles kept) that a parsed line stands for.
+std::string expectedDisplayLine(const BookLine& line);
+
+// "12,345"
+std::string withCommas(std::size_t n);
+
+}  // namespace quire::make

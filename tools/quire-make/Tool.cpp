@@ -1,0 +1,405 @@
+/* The quire-make command line. Reads the source, parses and assembles the
+ * book, and writes what the options ask for: the bound book (a copy of the
+ * viewer with the image and its 16-byte trailer appended), the bare image,
+ * or the image as C++ source; or dumps an existing book. File offsets are
+ * bytes from the start of a file. */
+#include "tools/quire-make/Tool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "book/Binding.h"
+#include "tools/quire-make/Assemble.h"
+#include "tools/quire-make/Cp437.h"
+#include "tools/quire-make/Dump.h"
+#include "tools/quire-make/Source.h"
+
+#ifndef QUIRE_VERSION
+#define QUIRE_VERSION "0"
+#endif
+
+namespace quire::make {
+
+std::string helpText() {
+    return R"(Usage: quire-make [OPTIONS] SOURCE
+       quire-make --dump BOOK
+
+Turns the text SOURCE into a quire book: a copy of the quire viewer with the
+book image appended, which shows the book when run.
+
+Options:
+  -o, --output FILE    write the bound book to FILE (default: SOURCE without
+                       its extension)
+      --image FILE     write only the 102,368-byte book image to FILE
+      --cpp-array FILE write the image as C++ source defining
+                       quire::kSampleImage (book/SampleImage.h)
+      --viewer PATH    the viewer to copy (default: quire beside quire-make)
+      --replace CHAR   put CHAR for characters outside code page 437, with a
+                       warning for each line where it happens
+  -q, --quiet          no report of sizes
+      --dump BOOK      print a bound book or an image in readable form
+      --help           show this help
+      --version        show the version
+
+The source is UTF-8 text. It may open with a front matter of settings:
+
+  ---
+  short-title: My book           (at most 30 characters; top bar)
+  title: My Book                 (up to 3 lines of 40; the section menu)
+  info: Written by me, 2024.     (up to 10 lines of 58; information screen)
+  margin: 2                      (blank columns before each line; 0..40)
+  width: 76                      (paragraph width; default 80 - margin)
+  scheme: 1                      (colour scheme at start, 0..18)
+  bar-colour: black on cyan      (scheme 1 colours: bar, text, bold,
+  text-colour: white on blue      italic and underline; a colour is
+  bold-colour: yellow on blue     FOREGROUND on BACKGROUND in the PC
+  italic-colour: 1Bh              colour names, or an attribute byte)
+  underline-colour: light green on blue
+  menu-colour: white on blue     (section menu, colour choice 1)
+  menu-highlight: black on light grey
+  menu-style: 1                  (units: menu colour choice 1..10, 0 = 10;
+                                  tens: side shading; 0..50)
+  output: print-and-file         (none, print or print-and-file)
+  hidden-char: 1Fh               (the character that marks section breaks)
+  packed: yes                    (no: store the text without a dictionary)
+  replacement: ?                 (as --replace)
+  ---
+
+The body, line by line:
+
+  # Heading                a new section, titled "Heading" in the section
+                           menu; the heading line is shown as written (with
+                           markup), the menu title is its plain text
+  # Long heading | Menu    the menu title follows the "|"
+  # | Menu                 a section with a menu title and no heading line
+  ## Heading               a section without a menu title (after all the
+                           titled ones)
+  text lines               paragraphs, separated by blank lines, wrapped to
+                           the width; the first line's indent is kept for
+                           every line; "- ", "+ ", "1. " or "1) " begin a
+                           list item, whose lines hang under its text
+  (blank line)             one blank line of the book
+  ```                      a verbatim block up to the next ``` line: lines
+                           keep their breaks, spaces and tabs (a tab shows
+                           as 8 blanks); markup works
+  ```raw                   the same without markup and escapes
+  ```menu                  the section menu's picture background lines
+                           (verbatim); the menu then has no border
+  @cells RUN RUN ...       a line of character runs: [ATTR:]CHAR[*COUNT],
+                           e.g. 0Bh:═*40 or '-'*10 or C4h*20; with
+                           attributes in every run or in none
+  @page                    a page break (form feed) for printing
+  -C-text                  a line shown on the screen only
+  [X:PROG ARGS]text        a program tag line: the tag is passed on as it
+                           stands, the text after it is shown
+  %% comment               left out (outside blocks)
+
+Markup: *bold*, ~italic~, ^underlined^; a span may run over several lines of
+a paragraph or block and must close in it. A backslash before a punctuation
+character writes it as it is (\*, \~, \^, \\, \#, \@, \|), "\ " is a space
+that never breaks a line. Characters are converted to code page 437.
+
+Errors name the file, line and column and end with exit code 1.
+)";
+}
+
+namespace {
+
+struct Options {
+    std::string source;
+    std::string output, image, cpp, viewer, dump;
+    std::optional<std::uint8_t> replacement;
+    bool quiet = false, help = false, version = false;
+};
+
+bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string selfDirectory() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string defaultOutput(const std::string& source) {
+    const std::size_t slash = source.rfind('/');
+    const std::size_t dot = source.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) return {};
+    return source.substr(0, dot);
+}
+
+std::optional<std::uint8_t> replacementOf(const std::string& value) {
+    const Utf8Char c = readUtf8(value, 0);
+    if (!c.ok || static_cast<std::size_t>(c.length) != value.size()) return std::nullopt;
+    const std::optional<std::uint8_t> code = cp437Code(c.value);
+    if (!code || *code < 0x20 || *code == 0x7F) return std::nullopt;
+    return code;
+}
+
+// Empty on success, otherwise the usage problem.
+std::string parseArgs(const std::vector<std::string>& args, Options& o) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            const std::size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                value = a.substr(eq + 1);
+                a = a.substr(0, eq);
+                hasValue = true;
+            }
+        }
+        auto take = [&](std::string& into) -> std::string {
+            if (!hasValue) {
+                if (i + 1 >= args.size()) return a + " needs a value";
+                value = args[++i];
+            }
+            into = value;
+            return {};
+        };
+        std::string problem;
+        if (a == "-o" || a == "--output") {
+            problem = take(o.output);
+        } else if (a == "--image") {
+            problem = take(o.image);
+        } else if (a == "--cpp-array") {
+            problem = take(o.cpp);
+        } else if (a == "--viewer") {
+            problem = take(o.viewer);
+        } else if (a == "--dump") {
+            problem = take(o.dump);
+        } else if (a == "--replace") {
+            std::string v;
+            problem = take(v);
+            if (problem.empty()) {
+                o.replacement = replacementOf(v);
+                if (!o.replacement) problem = "--replace takes one printable character of code page 437";
+            }
+        } else if (a == "-q" || a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            problem = "unknown option " + a;
+        } else if (o.source.empty()) {
+            o.source = a;
+        } else {
+            problem = "only one source can be given (" + o.source + ", " + a + ")";
+        }
+        if (!problem.empty()) return problem;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool executable) {
+    std::string pattern = path + ".tmp-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return "cannot create a file beside " + path + ": " + std::strerror(errno);
+    const mode_t mask = umask(0);
+    umask(mask);
+    std::string error;
+    std::size_t done = 0;
+    while (done < bytes.size() && error.empty()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (error.empty() && fchmod(fd, (executable ? 0755 : 0644) & ~mask) != 0) {
+        error = "cannot set the mode of " + path + ": " + std::strerror(errno);
+    }
+    if (close(fd) != 0 && error.empty()) error = "cannot write " + path + ": " + std::strerror(errno);
+    if (error.empty() && std::rename(pattern.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+    }
+    if (!error.empty()) unlink(pattern.c_str());
+    return error;
+}
+
+std::vector<std::uint8_t> bindBook(const std::vector<std::uint8_t>& viewer, const BookImage& image,
+                                   std::string& error) {
+    std::vector<std::uint8_t> out = viewer;
+    const TrailerInfo trailer = parseTrailer(viewer, viewer.size());
+    if (trailer.present) {
+        if (!trailer.error.empty()) {
+            error = "the viewer already carries a damaged book: " + trailer.error;
+            return {};
+        }
+        out.resize(static_cast<std::size_t>(trailer.offset));
+    }
+    const std::uint64_t offset = out.size();
+    out.insert(out.end(), image.bytes().begin(), image.bytes().end());
+    const std::vector<std::uint8_t> t = makeTrailer(offset);
+    out.insert(out.end(), t.begin(), t.end());
+    return out;
+}
+
+BookImage imageOfFile(const std::vector<std::uint8_t>& file, std::string& error) {
+    if (file.size() == kImageSize) return BookImage(file);
+    const TrailerInfo trailer = parseTrailer(file, file.size());
+    if (!trailer.present) {
+        error = "neither a book image (" + withCommas(kImageSize) + " bytes) nor a bound book (no trailer)";
+        return {};
+    }
+    if (!trailer.error.empty()) {
+        error = trailer.error;
+        return {};
+    }
+    const auto begin = file.begin() + static_cast<std::ptrdiff_t>(trailer.offset);
+    return BookImage(std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(kImageSize)));
+}
+
+std::string imageAsCpp(const BookImage& image, const std::string& sourceName) {
+    std::string out = "// Generated by quire-make from " + sourceName + ": the built-in sample book.\n";
+    out += "#include \"book/SampleImage.h\"\n\nnamespace quire {\n";
+    out += "const unsigned char kSampleImage[" + std::to_string(image.bytes().size()) + "] = {\n";
+    std::size_t n = 0;
+    for (unsigned char b : image.bytes()) {
+        out += std::to_string(b) + ",";
+        if (++n % 24 == 0) out += "\n";
+    }
+    out += "};\n}  // namespace quire\n";
+    return out;
+}
+
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options o;
+    const std::string usage = parseArgs(args, o);
+    if (!usage.empty()) {
+        err << "quire-make: " << usage << " (see quire-make --help)\n";
+        return 2;
+    }
+    if (o.help) {
+        out << helpText();
+        return 0;
+    }
+    if (o.version) {
+        out << "quire-make " << QUIRE_VERSION << "\n";
+        return 0;
+    }
+    std::string error;
+    if (!o.dump.empty()) {
+        if (!o.source.empty()) {
+            err << "quire-make: --dump takes no source (see quire-make --help)\n";
+            return 2;
+        }
+        std::vector<std::uint8_t> file;
+        if (!readFile(o.dump, file, error)) {
+            err << "quire-make: " << error << "\n";
+            return 1;
+        }
+        const BookImage image = imageOfFile(file, error);
+        if (!error.empty()) {
+            err << "quire-make: " << o.dump << ": " << error << "\n";
+            return 1;
+        }
+        out << dumpBook(image);
+        return 0;
+    }
+    if (o.source.empty()) {
+        err << "quire-make: no source given (see quire-make --help)\n";
+        return 2;
+    }
+    if (o.output.empty() && o.image.empty() && o.cpp.empty()) {
+        o.output = defaultOutput(o.source);
+        if (o.output.empty()) {
+            err << "quire-make: name the book with -o (the source " << o.source << " has no extension to drop)\n";
+            return 2;
+        }
+    }
+    for (const std::string* target : {&o.output, &o.image, &o.cpp}) {
+        if (*target == o.source) {
+            err << "quire-make: the output " << *target << " would overwrite the source\n";
+            return 2;
+        }
+    }
+
+    std::vector<std::uint8_t> sourceBytes;
+    if (!readFile(o.source, sourceBytes, error)) {
+        err << "quire-make: " << error << "\n";
+        return 1;
+    }
+    // The viewer is read before anything is built, so a missing one fails fast.
+    std::vector<std::uint8_t> viewer;
+    if (!o.output.empty()) {
+        const std::string viewerPath = o.viewer.empty() ? selfDirectory() + "/quire" : o.viewer;
+        if (!readFile(viewerPath, viewer, error)) {
+            err << "quire-make: " << error << " (the viewer to copy; name it with --viewer)\n";
+            return 1;
+        }
+    }
+
+    Diagnostics diagnostics;
+    diagnostics.fileName = o.source;
+    ParseOptions parseOptions;
+    parseOptions.replacement = o.replacement;
+    const std::string text(sourceBytes.begin(), sourceBytes.end());
+    const BookSource source = parseSource(text, parseOptions, diagnostics);
+    BuiltBook built;
+    if (!diagnostics.hasErrors()) built = assembleBook(source, diagnostics);
+    err << diagnostics.format();
+    if (!built.ok) return 1;
+
+    if (!o.output.empty()) {
+        const std::vector<std::uint8_t> bound = bindBook(viewer, built.image, error);
+        if (error.empty()) error = writeFileAtomically(o.output, bound, true);
+    }
+    if (error.empty() && !o.image.empty()) error = writeFileAtomically(o.image, built.image.bytes(), false);
+    if (error.empty() && !o.cpp.empty()) {
+        const std::string cpp = imageAsCpp(built.image, o.source);
+        error = writeFileAtomically(o.cpp, std::vector<std::uint8_t>(cpp.begin(), cpp.end()), false);
+    }
+    if (!error.empty()) {
+        err << "quire-make: " << error << "\n";
+        return 1;
+    }
+    if (!o.quiet) {
+        const BuildStats& s = built.stats;
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.1f%%",
+                      s.rawBytes ? 100.0 * static_cast<double>(s.packedBytes) / static_cast<double>(s.rawBytes) : 0.0);
+        out << o.source << ": " << withCommas(static_cast<std::size_t>(s.lines)) << " lines";
+        if (s.menuLines) out << " and " << s.menuLines << " menu lines";
+        out << ", " << s.sections << " sections (" << s.sectionTitles << " with titles)\n";
+        out << "  raw " << withCommas(s.rawBytes) << " bytes, packed " << withCommas(s.packedBytes) << " bytes ("
+            << ratio << "), " << withCommas(kPackedTextSize - s.packedBytes) << " of "
+            << withCommas(kPackedTextSize) << " bytes free\n";
+        for (const std::string* target : {&o.output, &o.image, &o.cpp}) {
+            if (!target->empty()) out << "  wrote " << *target << "\n";
+        }
+    }
+    return 0;
+}
+
+}  // namespace quire::make

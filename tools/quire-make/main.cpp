@@ -1,0 +1,11 @@
+// quire-make: turns a text into a quire book. See Tool.h.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/quire-make/Tool.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return quire::make::runTool(args, std::cout, std::cerr);
+}

@@ -26,13 +26,53 @@ BookImage::BookImage(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes))
     bytes_.resize(kImageSize, 0);
 }
 
+BookImage::BookImage(const BookImage& other)
+    : bytes_(other.data(), other.data() + (other.external_ != nullptr ? kImageSize : other.bytes_.size())) {}
+
+BookImage& BookImage::operator=(const BookImage& other) {
+    if (this != &other) {
+        std::vector<std::uint8_t> copy(other.data(),
+                                       other.data() + (other.external_ != nullptr ? kImageSize : other.bytes_.size()));
+        bytes_ = std::move(copy);
+        external_ = nullptr;
+    }
+    return *this;
+}
+
+BookImage::BookImage(BookImage&& other) noexcept : bytes_(std::move(other.bytes_)), external_(other.external_) {
+    other.external_ = nullptr;
+}
+
+BookImage& BookImage::operator=(BookImage&& other) noexcept {
+    if (this != &other) {
+        bytes_ = std::move(other.bytes_);
+        external_ = other.external_;
+        other.external_ = nullptr;
+    }
+    return *this;
+}
+
+void BookImage::placeIn(std::uint8_t* storage) {
+    if (storage == nullptr || external_ != nullptr) return;
+    bytes_.resize(kImageSize, 0);
+    std::copy(bytes_.begin(), bytes_.end(), storage);
+    external_ = storage;
+    std::vector<std::uint8_t>().swap(bytes_);
+}
+
+void BookImage::takeBack() {
+    if (external_ == nullptr) return;
+    bytes_.assign(external_, external_ + kImageSize);
+    external_ = nullptr;
+}
+
 std::string BookImage::recordString(std::size_t offset, int capacity) const {
     std::string s;
     if (capacity <= 0 || offset >= kRecordSize) return s;
     std::size_t len = std::min<std::size_t>(recordByte(offset), static_cast<std::size_t>(capacity));
     // The characters must lie inside the record too.
     len = std::min(len, kRecordSize - offset - 1);
-    s.assign(reinterpret_cast<const char*>(bytes_.data() + offset + 1), len);
+    s.assign(reinterpret_cast<const char*>(data() + offset + 1), len);
     return s;
 }
 
@@ -40,8 +80,8 @@ void BookImage::setRecordString(std::size_t offset, int capacity, std::string_vi
     if (capacity <= 0 || offset >= kRecordSize) return;
     std::size_t len = std::min(s.size(), static_cast<std::size_t>(capacity));
     len = std::min(len, kRecordSize - offset - 1);
-    bytes_[offset] = static_cast<std::uint8_t>(len);
-    std::copy_n(s.data(), len, bytes_.begin() + static_cast<std::ptrdiff_t>(offset + 1));
+    data()[offset] = static_cast<std::uint8_t>(len);
+    std::copy_n(s.data(), len, data() + offset + 1);
 }
 
 std::string BookImage::titleLine(int i) const {
@@ -77,8 +117,8 @@ std::string BookImage::infoLine(int i) const {
 std::string_view BookImage::dictionaryEntry(int k) const {
     if (k < 0 || k >= static_cast<int>(kDictionaryEntries)) return {};
     const std::size_t at = kRecordSize + kPackedTextSize + kDictionaryEntrySize * static_cast<std::size_t>(k);
-    const std::size_t len = std::min<std::size_t>(bytes_[at], kDictionaryEntryCapacity);
-    return {reinterpret_cast<const char*>(bytes_.data() + at + 1), len};
+    const std::size_t len = std::min<std::size_t>(data()[at], kDictionaryEntryCapacity);
+    return {reinterpret_cast<const char*>(data() + at + 1), len};
 }
 
 }  // namespace quire

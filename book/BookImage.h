@@ -85,26 +85,39 @@ class BookImage {
 public:
     BookImage();  // a blank image: record filled with 0x49, text with spaces, dictionary zero
     explicit BookImage(std::vector<std::uint8_t> bytes);  // must be kImageSize bytes
+    // A copy always holds its bytes in a vector of its own.
+    BookImage(const BookImage& other);
+    BookImage& operator=(const BookImage& other);
+    BookImage(BookImage&& other) noexcept;
+    BookImage& operator=(BookImage&& other) noexcept;
 
+    // The vector of the bytes; empty while they are kept in external storage.
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
 
+    // Moves the bytes into `storage` (kImageSize bytes that the caller owns
+    // and keeps until takeBack), so that they can live in a memory arena.
+    void placeIn(std::uint8_t* storage);
+    // Moves them back into the vector.
+    void takeBack();
+    bool inExternalStorage() const { return external_ != nullptr; }
+
     // Raw access, bounded: outside the area a record byte reads 0 and a text
     // byte reads CR, so a decoder that walks off a line stops there.
-    std::uint8_t recordByte(std::size_t offset) const { return offset < kRecordSize ? bytes_[offset] : 0; }
+    std::uint8_t recordByte(std::size_t offset) const { return offset < kRecordSize ? data()[offset] : 0; }
     std::uint16_t recordWord(std::size_t offset) const {
         return static_cast<std::uint16_t>(recordByte(offset) | (recordByte(offset + 1) << 8));
     }
-    void setRecordByte(std::size_t offset, std::uint8_t v) { if (offset < kRecordSize) bytes_[offset] = v; }
+    void setRecordByte(std::size_t offset, std::uint8_t v) { if (offset < kRecordSize) data()[offset] = v; }
     void setRecordWord(std::size_t offset, std::uint16_t v) {
         setRecordByte(offset, static_cast<std::uint8_t>(v & 0xFF));
         setRecordByte(offset + 1, static_cast<std::uint8_t>(v >> 8));
     }
     // 0-based offset into the PackedText.
     std::uint8_t textByte(std::size_t offset) const {
-        return offset < kPackedTextSize ? bytes_[kRecordSize + offset] : kCR;
+        return offset < kPackedTextSize ? data()[kRecordSize + offset] : kCR;
     }
-    const std::uint8_t* packedText() const { return bytes_.data() + kRecordSize; }
+    const std::uint8_t* packedText() const { return data() + kRecordSize; }
     // A string field at a record offset: length byte then characters, cut to capacity.
     std::string recordString(std::size_t offset, int capacity) const;
     void setRecordString(std::size_t offset, int capacity, std::string_view s);
@@ -145,7 +158,11 @@ public:
     std::string_view dictionaryEntry(int k) const;
 
 private:
+    const std::uint8_t* data() const { return external_ != nullptr ? external_ : bytes_.data(); }
+    std::uint8_t* data() { return external_ != nullptr ? external_ : bytes_.data(); }
+
     std::vector<std::uint8_t> bytes_;
+    std::uint8_t* external_ = nullptr;
 };
 
 }  // namespace quire

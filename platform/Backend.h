@@ -61,6 +61,15 @@ public:
     virtual void enterFullScreen() = 0;
     // Text for the normal screen (standard output), written after leaveFullScreen.
     virtual void writeStdout(std::string_view text) = 0;
+    // While the screen is given back: shows `text` on a line of its own on the
+    // normal screen, in the PC attribute `attr` where the terminal can, and
+    // waits for one key without taking the terminal again.
+    virtual void waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
+        (void)attr;
+        writeStdout(text);
+        writeStdout("\n");
+        waitKey();
+    }
     // A beep.
     virtual void beep() = 0;
     // Suspend to the shell (Ctrl+Z); returns when resumed.

@@ -114,6 +114,7 @@ public:
     void leaveFullScreen() override;
     void enterFullScreen() override;
     void writeStdout(std::string_view text) override;
+    void waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) override;
     void beep() override { ::beep(); }
     void suspend() override;
 
@@ -551,6 +552,47 @@ void CursesTerminal::enterFullScreen() {
     fullScreen_ = true;
     repaintAll_ = true;
     gSignalRestore.active = 1;
+}
+
+// The pause after a program run: the prompt in ANSI colours under the
+// program's output, one key read in non-canonical mode without echo (the
+// rest of an escape sequence is swallowed), the shell's modes put back.
+void CursesTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
+    if (fullScreen_) {
+        waitKey();
+        return;
+    }
+    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    std::string out = "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]) + ";" +
+                      std::to_string(40 + kAnsi[bg]) + "m";
+    out.append(text);
+    out.append("\x1b[0m");
+    writeStdout(out);
+    termios saved{};
+    const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        termios raw = saved;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
+    }
+    if (tty) {
+        termios drain = saved;
+        drain.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+        drain.c_cc[VMIN] = 0;
+        drain.c_cc[VTIME] = 1;  // 100 ms: the rest of a key's sequence
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &drain);
+        char rest[32];
+        while (::read(STDIN_FILENO, rest, sizeof rest) > 0) {
+        }
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    }
+    writeStdout("\r\n");
 }
 
 void CursesTerminal::writeStdout(std::string_view text) {

@@ -1,6 +1,7 @@
 // The command loop: one key, upper-cased, dispatched through the table of
 // ordinary keys or of extended keys (PC scan codes), then a fresh position
 // indicator; and the quit question.
+#include "launcher/ProgramTags.h"
 #include "navigation/HelpViewer.h"
 #include "navigation/InfoScreen.h"
 #include "navigation/SectionMenu.h"
@@ -65,7 +66,7 @@ void dispatchOrdinary(Viewer& v, std::uint8_t key) {
     case 'T':
         if (v.book.outputPermission() == 2) sendToFile(v);
         break;
-    // X (programs) has no command yet.
+    case 'X': selectProgram(v); break;
     default: break;
     }
 }

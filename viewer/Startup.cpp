@@ -27,6 +27,12 @@ void setUpAdapter(Viewer& v) {
 }
 
 void setUpScreen(Viewer& v) {
+    if (v.screenGivenBack) {
+        // After a program run: take the terminal again, with its rows now.
+        v.con.backend.enterFullScreen();
+        refreshScreenSize(v.con);
+        v.screenGivenBack = false;
+    }
     if (getVideoMode(v.con) > 7) setVideoMode(v.con, 3);
     v.st.screenRows = screenBottomRow(v.con);
     setUpAdapter(v);
@@ -142,6 +148,7 @@ void restoreScreen(Viewer& v) {
     clearScreen(con);
     con.backend.present(con.screen);
     con.backend.leaveFullScreen();
+    v.screenGivenBack = true;
 }
 
 void runViewer(Viewer& v) {

@@ -17,6 +17,7 @@
 #include "console/Console.h"
 #include "output/OutputState.h"
 #include "navigation/NavigationState.h"
+#include "launcher/LauncherState.h"
 
 namespace quire {
 
@@ -86,6 +87,8 @@ struct Viewer {
     SearchState search;
     OutputState output;
     NavigationState nav;
+    LauncherState launch;
+    bool screenGivenBack = false;  // restoreScreen gave the terminal back; setUpScreen takes it again
 };
 
 // ---- Start-up and shutdown --------------------------------------------------

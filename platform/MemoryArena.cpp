@@ -1,0 +1,44 @@
+// The memory arena on mmap, madvise and mprotect.
+#include "platform/MemoryArena.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform/SwapStore.h"
+
+namespace quire {
+
+bool createArena(MemoryArena& arena, std::size_t bytes) {
+    destroyArena(arena);
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = (bytes + page - 1) / page * page;
+    if (size == 0) return false;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    arena.base = static_cast<std::uint8_t*>(p);
+    arena.size = size;
+    arena.accessible = true;
+    return true;
+}
+
+void destroyArena(MemoryArena& arena) {
+    if (arena.base != nullptr) ::munmap(arena.base, arena.size);
+    arena = MemoryArena{};
+}
+
+bool releaseArena(MemoryArena& arena, SwapFaults* faults) {
+    if (arena.base == nullptr || (faults != nullptr && faults->refuseShrink)) return false;
+    if (::madvise(arena.base, arena.size, MADV_DONTNEED) != 0) return false;
+    if (::mprotect(arena.base, arena.size, PROT_NONE) != 0) return false;
+    arena.accessible = false;
+    return true;
+}
+
+bool restoreArena(MemoryArena& arena, SwapFaults* faults) {
+    if (arena.base == nullptr || (faults != nullptr && faults->refuseGrow)) return false;
+    if (::mprotect(arena.base, arena.size, PROT_READ | PROT_WRITE) != 0) return false;
+    arena.accessible = true;
+    return true;
+}
+
+}  // namespace quire

@@ -1,0 +1,43 @@
+// Running other programs the way the launcher expects: a program file found
+// by its DOS-style name, started with posix_spawn (never through a shell)
+// with its parameters split into arguments, and the system's error turned
+// into the DOS code the launcher reports (ENOENT 2, ENOTDIR 3, EACCES 5,
+// ENOMEM and E2BIG 8, ENOEXEC 11, anything else 31).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quire {
+
+constexpr int kOtherExecError = 31;
+
+int dosErrorCode(int error);
+
+// Parameters split at spaces; double quotes group words (and are removed).
+std::vector<std::string> splitArguments(std::string_view parameters);
+// The same into caller-owned storage, for code that may not allocate:
+// argv[0] := program, then the arguments, then a null pointer. Arguments
+// that do not fit into `buffer` or `maxArgs` are left out. Returns argc.
+int splitArgumentsInto(const char* program, const char* parameters, char* buffer, std::size_t bufferSize,
+                       char** argv, int maxArgs);
+
+// A regular file of that name, matched the DOS way (exact spelling first,
+// then letter case ignored) in the directory the path names (the current
+// directory for a plain name); empty when there is none.
+std::string findProgramFile(const std::string& path);
+// Looks for the name in the current directory, then in each PATH entry in
+// order; empty when nothing is found.
+std::string searchProgramPath(const std::string& name, const std::string& pathValue);
+
+// Starts the program (path as given, relative to the current directory
+// when it has no '/'), with the viewer's environment, and waits for it to
+// end. The program gets the default dispositions of the terminal signals;
+// while it runs the viewer ignores SIGINT and SIGQUIT, which the terminal
+// sends to both. Returns 0 when it ran (its exit status is not looked at),
+// else the DOS code of the error. Allocates nothing.
+int spawnAndWait(const char* path, char* const argv[]);
+
+}  // namespace quire

@@ -1,0 +1,260 @@
+// Scenario tests of sending text to a file: the whole viewer on the headless
+// backend, keys in, the file's bytes out (built here from the rules for file
+// lines: margin, "<" and ">" for toggles, a space for a form feed, no hidden
+// character, no screen-only line, CR LF), and the questions and messages on
+// the status row.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "output/SendToFile.h"
+#include "tests/support/ViewerHarness.h"
+
+namespace quire::testing {
+namespace {
+
+const std::string kCrLf = "\r\n";
+
+// Keeps the status row as it stands each time the viewer looks for a
+// waiting key, so that what a job shows while it runs can be read.
+class PeekBackend : public HeadlessBackend {
+public:
+    bool keyWaiting() override {
+        if (screen != nullptr) {
+            std::string row;
+            for (int x = 1; x <= kScreenColumns; ++x) row.push_back(static_cast<char>(screen->at(x, screen->rows).ch));
+            statusRows.push_back(row);
+        }
+        return HeadlessBackend::keyWaiting();
+    }
+    const TextScreen* screen = nullptr;
+    std::vector<std::string> statusRows;
+};
+
+struct SendRig {
+    explicit SendRig(BookImage image) : book(std::move(image)), con(backend), v(con, book) {
+        initVideo(con);
+        initWindows(con);
+        initKeyboard(con);
+        initViewer(v);
+        backend.screen = &con.screen;
+    }
+    int run() {
+        try {
+            commandLoop(v);
+            return 0;
+        } catch (const ProgramExit& e) {
+            return e.code;
+        }
+    }
+    // T, the range, the name, and the answer to the exists question if any.
+    SendRig& send(std::uint8_t range, const std::string& name, std::uint8_t exists = 0) {
+        backend.key('T').key(range).keys(name).key(13);
+        if (exists != 0) backend.key(exists);
+        return *this;
+    }
+    std::string status() const { return backend.rowText(backend.presented.rows); }
+
+    PeekBackend backend;
+    BookImage book;
+    Console con;
+    Viewer v;
+};
+
+class SendToFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qsXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    static std::string get(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void put(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+    static bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+    static BookImage numbered(int lines) { return numberedBook(lines).outputPermission(2).build(); }
+    static std::string numberedLines(int from, int to) {
+        std::string s;
+        for (int i = from; i <= to; ++i) s += "Line " + std::to_string(i) + kCrLf;
+        return s;
+    }
+    std::string dir;
+};
+
+TEST_F(SendToFileTest, LinesAsTheFileShowsThem) {
+    BookBuilder b;
+    b.packed(false).outputPermission(2).leftMargin(2).hiddenChar(0x1F);
+    b.line("plain \x06" "bold\x05 \x10it\x11 \x03un\x04");
+    b.line("-C-screen only");
+    b.line("a\fb");
+    b.line("x\x1fy");
+    b.cellLine({{0x07, '=', 4}, {0x07, 0xC4, 2}});
+    b.line("[Xtag]t\tz");
+    b.line("\xDA\xC4\xBF trailing  ");
+    SendRig r(b.build());
+    r.send('W', path("out.txt"));
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(get(path("out.txt")), kCrLf + kCrLf + "  plain <bold> <it> <un>" + kCrLf + "  a b" + kCrLf + "  xy" +
+                                        kCrLf + "  ====\xC4\xC4" + kCrLf + "  [Xtag]t        z" + kCrLf +
+                                        "  \xDA\xC4\xBF trailing  " + kCrLf);
+    EXPECT_EQ(r.status().substr(0, 4), " L: ");
+}
+
+TEST_F(SendToFileTest, NoticeInCapitalsNameAsTyped) {
+    SendRig r(numbered(3));
+    r.send('W', path("Mixed.Txt"));
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_TRUE(exists(path("Mixed.Txt")));
+    EXPECT_FALSE(exists(path("MIXED.TXT")));
+    const std::string notice = " . . . sending text to " + upperCase(path("Mixed.Txt")) + " ";
+    bool seen = false;
+    for (const std::string& row : r.backend.statusRows) seen = seen || row.compare(0, notice.size(), notice) == 0;
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(SendToFileTest, EmptyRangeGivesTwoEmptyLines) {
+    BookBuilder b;
+    BookImage img = b.outputPermission(2).line("x").build();
+    img.setRecordWord(rec::lineCount, 0);
+    SendRig r(std::move(img));
+    r.send('W', path("empty"));
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(get(path("empty")), kCrLf + kCrLf);
+}
+
+TEST_F(SendToFileTest, AppendByDefaultThenOverwriteRemembered) {
+    SendRig r(numbered(30));
+    put(path("f"), "old\x1a");
+    r.v.st.topLine = 5;
+    r.send('C', path("f"), 13);  // exists: Enter appends, after the EOF cut
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(get(path("f")), "old" + kCrLf + kCrLf + numberedLines(5, 27));
+    EXPECT_EQ(r.v.output.sendFileName, path("f"));
+    r.backend.key('T').key('W').key(13).key('O');  // the remembered name; O once
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(get(path("f")), kCrLf + kCrLf + numberedLines(1, 30));
+    r.backend.key('T').key('W').key(13).key(13);  // Enter now overwrites
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(get(path("f")), kCrLf + kCrLf + numberedLines(1, 30));
+    EXPECT_EQ(r.v.output.appendDefault, 'O');
+}
+
+TEST_F(SendToFileTest, ExistsQuestionShowsDefaultAndIgnoresExtendedKeys) {
+    SendRig r(numbered(3));
+    put(path("f"), "old");
+    r.send('W', path("f"));
+    r.backend.extended(0x4F);  // End reads as "O" but is not an answer
+    EXPECT_EQ(r.run(), kScriptEnded);
+    const std::string q = " File already exists, <A>ppend or <O>verwrite ? (or Esc) A ";
+    EXPECT_EQ(r.status().substr(0, q.size()), q);
+    EXPECT_EQ(get(path("f")), "old");
+}
+
+struct CancelCase {
+    const char* name;
+    const char* before;  // nullptr: no file
+    std::uint8_t answer;
+};
+
+class SendCancel : public SendToFileTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(SendCancel, EscDuringJobLeavesNoTrace) {
+    const CancelCase& c = GetParam();
+    if (c.before != nullptr) put(path("f"), c.before);
+    SendRig r(numbered(3000));
+    r.send('W', path("f"), c.answer);
+    r.backend.key(27);  // read after the first line
+    EXPECT_EQ(r.run(), kScriptEnded);
+    if (c.before == nullptr) {
+        EXPECT_FALSE(exists(path("f"))) << c.name;
+    } else {
+        EXPECT_EQ(get(path("f")), c.before) << c.name;
+    }
+    EXPECT_EQ(r.status().substr(0, 4), " L: ") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, SendCancel,
+                         ::testing::Values(CancelCase{"new_file", nullptr, 0},
+                                           CancelCase{"overwrite", "old text\r\n", 'O'},
+                                           CancelCase{"append", "old text\x1a" "tail", 'A'}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct QuestionEscCase {
+    const char* name;
+    std::string keys;
+};
+
+class SendQuestionEsc : public SendToFileTest, public ::testing::WithParamInterface<QuestionEscCase> {};
+
+TEST_P(SendQuestionEsc, NothingWritten) {
+    put(path("f"), "keep");
+    SendRig r(numbered(3));
+    std::string keys = GetParam().keys;
+    const std::size_t at = keys.find('@');
+    if (at != std::string::npos) keys.replace(at, 1, path("f"));
+    r.backend.key('T').keys(keys);
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(get(path("f")), "keep") << GetParam().name;
+    EXPECT_EQ(r.status().substr(0, 4), " L: ") << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, SendQuestionEsc,
+                         ::testing::Values(QuestionEscCase{"range", "\x1b"}, QuestionEscCase{"name", "W@\x1b"},
+                                           QuestionEscCase{"exists", "W@\r\x1b"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SendToFileTest, NamesThatCannotBeCreated) {
+    for (const std::string& name : {path("no/dir/f"), std::string()}) {
+        SendRig r(numbered(3));
+        r.send('W', name);
+        EXPECT_EQ(r.run(), kScriptEnded);  // the message waits for a key
+        EXPECT_EQ(r.status().substr(0, 35 + name.size()), "  Cannot create " + name + ".  Press any key.  ") << name;
+    }
+}
+
+TEST_F(SendToFileTest, OnlyWithPermissionTwo) {
+    for (const std::uint8_t permission : {0, 1}) {
+        SendRig r(numberedBook(3).outputPermission(permission).build());
+        r.send('W', path("f"));
+        r.run();  // the keys after T are commands now (the "q" of the name quits)
+        EXPECT_FALSE(exists(path("f"))) << int(permission);
+    }
+}
+
+// A file-size limit in a child process: the job stops with "File write
+// error" and the file keeps what was written before.
+TEST_F(SendToFileTest, WriteErrorPartWay) {
+    const std::string p = path("limited");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit limit{3000, 3000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SendRig r(numbered(2000));
+        r.send('W', p);
+        const int code = r.run();
+        const bool message = r.status().substr(0, 37) == "  File write error.  Press any key.  ";
+        _exit(code == kScriptEnded && message ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string written = get(p);
+    EXPECT_EQ(written.size(), 3000u);
+    EXPECT_EQ(written.substr(0, 4 + 8), kCrLf + kCrLf + "Line 1" + kCrLf);
+}
+
+}  // namespace
+}  // namespace quire::testing

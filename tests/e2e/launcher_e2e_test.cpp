@@ -1,0 +1,87 @@
+// End-to-end tests of the program launcher: the built quire with its sample
+// book in an 80x25 pseudo-terminal. The sample book's "[X:date]" line runs
+// date; with a PATH that holds no date the same tag reports the missing
+// program.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/PtyTerminal.h"
+
+namespace quire::e2e {
+namespace {
+
+constexpr const char* kTagText = "Press X to show today's date";
+
+class Launcher : public ::testing::Test {
+protected:
+    void startOnTagPage(std::optional<std::string> path) {
+        t.captureStderr(true);
+        if (path) t.setEnv("PATH", path);
+        std::string error;
+        ASSERT_TRUE(t.start(QUIRE_EXE, {}, &error)) << error;
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find("Select with arrow keys") != std::string::npos; }))
+            << t.screenText() << t.stderrText();
+        t.pump(100);
+        t.send(keys::kEnter);
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
+        for (int i = 0; i < 60 && !tagOnScreen(); ++i) t.sendAndPump(keys::kPgDn, 100);
+        ASSERT_TRUE(tagOnScreen()) << t.screenText();
+        page = rows();
+    }
+    bool tagOnScreen() const { return t.screenText().find(kTagText) != std::string::npos; }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> r;
+        for (int y = 1; y <= 25; ++y) r.push_back(t.rowText(y));
+        return r;
+    }
+
+    PtyTerminal t{25, 80};
+    std::vector<std::string> page;
+};
+
+TEST_F(Launcher, DateRunsAndTheSamePageComesBack) {
+    startOnTagPage(std::nullopt);
+    // The other tag on that page, if any, would bring up the choice first.
+    t.send("x");
+    if (t.pumpUntil([&] { return t.rowText(25).find("Select program") != std::string::npos; }, 1000)) {
+        t.send(keys::kEnter);
+    }
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("Press any key to return to text viewer") != std::string::npos; }))
+        << t.screenText();
+    EXPECT_FALSE(t.altScreen());
+    const std::string shown = t.screenText();
+    EXPECT_NE(shown.find("Executing DATE"), std::string::npos) << shown;
+    // date's own output: the year stands on the screen.
+    const std::string year = std::to_string(1900 + [] { std::time_t n = std::time(nullptr); std::tm tm{}; localtime_r(&n, &tm); return tm.tm_year; }());
+    EXPECT_NE(shown.find(year), std::string::npos) << shown;
+    t.send(" ");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && rows() == page; })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+TEST_F(Launcher, MissingProgramShowsItsMessage) {
+    const std::string empty = std::filesystem::temp_directory_path() / ("quire-e2e-empty-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(empty);
+    startOnTagPage(empty);
+    t.send("x");
+    if (t.pumpUntil([&] { return t.rowText(25).find("Select program") != std::string::npos; }, 1000)) {
+        t.send(keys::kEnter);
+    }
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(10).find("DATE not found.  Press any key.") != std::string::npos; }))
+        << t.screenText();
+    EXPECT_TRUE(t.altScreen());
+    t.send(" ");
+    ASSERT_TRUE(t.pumpUntil([&] { return rows() == page; })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    std::filesystem::remove_all(empty);
+}
+
+}  // namespace
+}  // namespace quire::e2e

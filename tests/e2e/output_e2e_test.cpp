@@ -1,0 +1,144 @@
+// End-to-end tests of find, printing and sending text to a file: the built
+// quire with its built-in sample book in an 80x25 pseudo-terminal, the
+// printer channel named by QUIRE_PRINTER (a file, or a command that writes a
+// file), and the bytes that reach the files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/PtyTerminal.h"
+
+namespace quire::e2e {
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Output : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quire-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    // Starts quire with QUIRE_PRINTER set and opens the first section.
+    void open(PtyTerminal& t, const std::string& printer) {
+        t.setEnv("QUIRE_PRINTER", printer);
+        std::string error;
+        ASSERT_TRUE(t.start(QUIRE_EXE, {}, &error)) << error;
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find("Select with arrow keys") != std::string::npos; }))
+            << t.screenText();
+        t.pump(100);
+        t.send(keys::kEnter);
+        ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+        t.pump(100);
+    }
+    static bool onText(const PtyTerminal& t) { return t.rowText(25).rfind(" L: ", 0) == 0; }
+
+    // Prints the current section for the Epson family with page length 66
+    // and waits until the bars are back.
+    void printSection(PtyTerminal& t) {
+        for (const char* k : {"p", "e", "s", "\r", "n", "n"}) {
+            t.send(k);
+            t.pump(60);
+        }
+        ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+    }
+
+    std::string dir;
+};
+
+TEST_F(Output, FindHighlightsTheHitOnRow12) {
+    PtyTerminal t;
+    open(t, dir + "/unused.prn");
+    const std::string phrase = "divided into three";
+    t.send("f");
+    t.pump(60);
+    t.send(phrase);
+    t.send(keys::kEnter);
+    t.pump(60);
+    t.send(keys::kEnter);  // global
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(12).find(phrase) != std::string::npos; })) << t.screenText();
+    t.pump(100);
+    const std::size_t at = t.rowText(12).find(phrase);  // the row is plain ASCII up to the match
+    const int x1 = static_cast<int>(at) + 1;
+    const TerminalCell hit = t.cell(x1, 12);
+    for (int x = x1; x < x1 + static_cast<int>(phrase.size()); ++x) {
+        EXPECT_EQ(t.cell(x, 12).background, hit.background) << x;
+    }
+    const TerminalCell before = t.cell(x1 - 1, 12);
+    const TerminalCell after = t.cell(x1 + static_cast<int>(phrase.size()), 12);
+    EXPECT_NE(before.background, hit.background);
+    EXPECT_NE(after.background, hit.background);
+}
+
+TEST_F(Output, PrintToFileAndToCommandGiveTheSameBytes) {
+    const std::string file = dir + "/lpt.prn";
+    const std::string piped = dir + "/cmd.prn";
+    {
+        PtyTerminal t;
+        open(t, file);
+        printSection(t);
+    }
+    {
+        PtyTerminal t;
+        open(t, "|cat > '" + piped + "'");
+        printSection(t);
+    }
+    const std::string a = readAll(file);
+    ASSERT_GT(a.size(), 200u);
+    EXPECT_EQ(a.substr(0, 3), std::string("\x1b" "CB"));  // Epson page length 66
+    EXPECT_EQ(a.substr(3, 74), std::string(72, ' ') + "1.");
+    EXPECT_EQ(a.find("This line is shown on the screen only"), std::string::npos);
+    EXPECT_EQ(a.substr(a.size() - 2), "\r\n");
+    EXPECT_EQ(readAll(piped), a);
+}
+
+TEST_F(Output, SendSectionToFile) {
+    const std::string out = dir + "/s.txt";
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        PtyTerminal t;
+        open(t, dir + "/unused.prn");
+        t.send("t");
+        t.pump(60);
+        t.send("s");
+        t.pump(60);
+        t.send(out);
+        t.send(keys::kEnter);
+        t.pump(60);
+        if (run == 1) t.send("o");  // the second run overwrites
+        ASSERT_TRUE(t.pumpUntil([&] { return onText(t) && access(out.c_str(), F_OK) == 0; })) << t.screenText();
+        t.pump(100);
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+        const std::string bytes = readAll(out);
+        if (run == 0) first = bytes;
+        EXPECT_EQ(bytes, first);
+    }
+    ASSERT_GT(first.size(), 100u);
+    EXPECT_EQ(first.substr(0, 4), "\r\n\r\n");
+    EXPECT_NE(first.find("What quire is"), std::string::npos);
+    EXPECT_EQ(first.find('\x1b'), std::string::npos);
+    EXPECT_EQ(first.find("This line is shown on the screen only"), std::string::npos);
+    // Every line ends in CR LF.
+    for (std::size_t i = first.find('\n'); i != std::string::npos; i = first.find('\n', i + 1)) {
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(first[i - 1], '\r') << i;
+    }
+    EXPECT_EQ(first.substr(first.size() - 2), "\r\n");
+}
+
+}  // namespace
+}  // namespace quire::e2e

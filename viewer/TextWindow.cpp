@@ -106,7 +106,8 @@ void drawTextRow(Viewer& v, int n, int r) {
         } else {
             p = w;
             x = col - shift + 1;
-            out.run(1, cutAttr, cutChar, x - 1);
+            // A cell run may reach far past the window's right edge.
+            out.run(1, cutAttr, cutChar, std::min(x - 1, kScreenColumns));
         }
     }
 

@@ -148,6 +148,17 @@ TEST(TextRow, CellLines) {
     EXPECT_EQ(s.attrs[1], 0x1A);
     EXPECT_EQ(s.attrs[5], 0x1B);
 
+    // A run longer than the window, shifted, fills its row and no other.
+    BookBuilder longRun;
+    longRun.cellLine({{0x1A, 'r', 200}, {0x1B, 's', 3}});
+    longRun.line("next");
+    ViewerHarness h(longRun.build());
+    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    h.v.st.horizontalOffset = 1;
+    drawPage(h.v);
+    EXPECT_EQ(h.liveRow(2), "\xAE" + std::string(79, 'r'));
+    EXPECT_EQ(h.liveRow(3).substr(0, 4), "\xAE" "ext");
+
     BookBuilder plain;
     plain.cellLine({{0, '~', 3}}, false);
     const DrawnRow p = drawLine(plain);

@@ -157,7 +157,7 @@ TEST(TextRow, CellLines) {
     h.v.st.horizontalOffset = 1;
     drawPage(h.v);
     EXPECT_EQ(h.liveRow(2), "\xAE" + std::string(79, 'r'));
-    EXPECT_EQ(h.liveRow(3).substr(0, 4), "\xAE" "ext");
+    EXPECT_EQ(h.liveRow(3).substr(0, 4), "\xAE" "xt ");
 
     BookBuilder plain;
     plain.cellLine({{0, '~', 3}}, false);

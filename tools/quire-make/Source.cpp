@@ -638,7 +638,14 @@ void Parser::cells(const SourceLine& line, std::size_t from, std::vector<BookLin
     while (true) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
         if (i >= text.size()) break;
+        // A quoted character may be a blank: the token runs past its quotes.
         std::size_t j = i;
+        if (j + 4 <= text.size() && text[j + 3] == ':' && hexByte(std::string_view(text).substr(j, 3))) j += 4;
+        if (j < text.size() && text[j] == '\'') {
+            const Utf8Char q = readUtf8(text, j + 1);
+            const std::size_t close = j + 1 + static_cast<std::size_t>(q.length);
+            if (q.ok && close < text.size() && text[close] == '\'') j = close + 1;
+        }
         while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
         const std::string token = text.substr(i, j - i);
         const SourcePos pos{line.number, columnOf(text, i)};

@@ -1,0 +1,56 @@
+// Helpers for the quire-make tests: building a book from source text and
+// checking it against the viewer's own decoder and validator.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "book/LineDecoder.h"
+#include "book/Validator.h"
+#include "tools/quire-make/Assemble.h"
+#include "tools/quire-make/Source.h"
+
+namespace quire::make::test {
+
+struct Built {
+    Diagnostics diagnostics;
+    BookSource source;
+    BuiltBook book;
+};
+
+inline Built buildText(std::string_view text, ParseOptions options = {}, int swapTrials = 60) {
+    Built b;
+    b.diagnostics.fileName = "book.txt";
+    b.source = parseSource(text, options, b.diagnostics);
+    if (!b.diagnostics.hasErrors()) {
+        AssembleOptions assemble;
+        assemble.swapTrials = swapTrials;
+        b.book = assembleBook(b.source, b.diagnostics, assemble);
+    }
+    return b;
+}
+
+// The byte texts of the parsed book lines.
+inline std::vector<std::string> lineBytes(const BookSource& source) {
+    std::vector<std::string> out;
+    for (const BookLine& l : source.lines) out.push_back(l.bytes);
+    return out;
+}
+
+// Every line of the image decodes (toggles kept) to the line the tool meant,
+// and the validator accepts the image.
+inline void expectRoundTrip(const BuiltBook& book) {
+    ASSERT_TRUE(book.ok);
+    EXPECT_EQ(validateBook(book.image), "");
+    const int stored = book.image.lineCount() + (book.image.menuScreenFlag() ? book.image.menuScreenLines() : 0);
+    ASSERT_EQ(static_cast<std::size_t>(stored), book.expected.size());
+    DecoderState state;
+    for (int n = 1; n <= stored; ++n) {
+        ASSERT_EQ(lineTextAt(book.image, state, n, true), book.expected[static_cast<std::size_t>(n - 1)])
+            << "line " << n;
+    }
+}
+
+}  // namespace quire::make::test

@@ -1,0 +1,178 @@
+// The command line on real files in a scratch directory: the bound book is
+// the viewer, the image and the trailer; a failed run leaves nothing
+// behind; the image, the C++ form and the dump; usage errors.
+#include "tools/quire-make/Tool.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "book/Binding.h"
+#include "book/Validator.h"
+
+namespace quire::make {
+namespace {
+
+class ToolTest : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/quire-make-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        write("viewer", std::string("#!fake viewer\n") + std::string(1000, 'v'));
+    }
+    void TearDown() override {
+        for (const std::string& f : files()) unlink((dir + "/" + f).c_str());
+        rmdir(dir.c_str());
+    }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        DIR* d = opendir(dir.c_str());
+        while (dirent* e = d ? readdir(d) : nullptr) {
+            if (e->d_name[0] != '.') out.push_back(e->d_name);
+        }
+        if (d) closedir(d);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    int run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        return runTool(args, out, err);
+    }
+    std::ostringstream out, err;
+};
+
+TEST_F(ToolTest, BindsTheBookToACopyOfTheViewer) {
+    write("book.txt", "---\nshort-title: Test\n---\n# One\nHello, *world*.\n");
+    ASSERT_EQ(run({path("book.txt"), "--viewer", path("viewer")}), 0) << err.str();
+    const std::string viewer = read("viewer"), bound = read("book");
+    ASSERT_EQ(bound.size(), viewer.size() + kImageSize + kTrailerSize);
+    EXPECT_EQ(bound.substr(0, viewer.size()), viewer);
+    const std::vector<std::uint8_t> bytes(bound.begin(), bound.end());
+    const TrailerInfo t = parseTrailer(bytes, bytes.size());
+    EXPECT_TRUE(t.present);
+    EXPECT_EQ(t.error, "");
+    EXPECT_EQ(t.offset, viewer.size());
+    std::string error;
+    const BookImage image = imageOfFile(bytes, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(validateBook(image), "");
+    EXPECT_EQ(image.shortTitle(), "Test");
+    struct stat st;
+    ASSERT_EQ(stat(path("book").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+    EXPECT_NE(out.str().find("3 lines"), std::string::npos) << out.str();  // hidden, heading, text
+    EXPECT_NE(out.str().find("packed"), std::string::npos);
+    EXPECT_EQ(files(), (std::vector<std::string>{"book", "book.txt", "viewer"}));
+}
+
+TEST_F(ToolTest, RebindingABoundBookReplacesItsBook) {
+    write("a.txt", "first book\n");
+    write("b.txt", "second book\n");
+    ASSERT_EQ(run({path("a.txt"), "-o", path("a"), "--viewer", path("viewer"), "-q"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "");
+    ASSERT_EQ(run({path("b.txt"), "-o", path("b"), "--viewer", path("a"), "-q"}), 0) << err.str();
+    EXPECT_EQ(read("b").size(), read("viewer").size() + kImageSize + kTrailerSize);
+    std::string error;
+    const std::string b = read("b");
+    const BookImage image = imageOfFile(std::vector<std::uint8_t>(b.begin(), b.end()), error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(run({"--dump", path("b")}), 0);
+    EXPECT_NE(out.str().find("second book"), std::string::npos);
+}
+
+TEST_F(ToolTest, AFailedRunLeavesNoFile) {
+    write("bad.txt", "fine\nbroken *bold\n");
+    write("book", "old contents");
+    EXPECT_EQ(run({path("bad.txt"), "-o", path("book"), "--viewer", path("viewer")}), 1);
+    EXPECT_NE(err.str().find(path("bad.txt") + ":2:8: error: the bold span"), std::string::npos) << err.str();
+    EXPECT_EQ(read("book"), "old contents");
+    EXPECT_EQ(files(), (std::vector<std::string>{"bad.txt", "book", "viewer"}));
+    // A viewer that cannot be read fails before anything is written.
+    write("good.txt", "fine\n");
+    EXPECT_EQ(run({path("good.txt"), "--viewer", path("missing")}), 1);
+    EXPECT_NE(err.str().find("cannot read"), std::string::npos);
+    EXPECT_EQ(files(), (std::vector<std::string>{"bad.txt", "book", "good.txt", "viewer"}));
+}
+
+TEST_F(ToolTest, ImageAndCppArray) {
+    write("book.txt", "text\n");
+    ASSERT_EQ(run({path("book.txt"), "--image", path("book.img"), "--cpp-array", path("image.cpp")}), 0)
+        << err.str();
+    const std::string image = read("book.img");
+    EXPECT_EQ(image.size(), kImageSize);
+    EXPECT_EQ(validateBook(BookImage(std::vector<std::uint8_t>(image.begin(), image.end()))), "");
+    const std::string cpp = read("image.cpp");
+    EXPECT_NE(cpp.find("#include \"book/SampleImage.h\""), std::string::npos);
+    EXPECT_NE(cpp.find("const unsigned char kSampleImage[102368] = {"), std::string::npos);
+    // The array holds the image's bytes in order.
+    const std::size_t open = cpp.find("= {\n") + 4;
+    std::istringstream in(cpp.substr(open));
+    std::string back;
+    for (int v; back.size() < kImageSize && in >> v; in.ignore(1)) back.push_back(static_cast<char>(v));
+    EXPECT_EQ(back, image);
+    EXPECT_EQ(files(), (std::vector<std::string>{"book.img", "book.txt", "image.cpp", "viewer"}));
+    ASSERT_EQ(run({"--dump", path("book.img")}), 0);
+    EXPECT_NE(out.str().find("     1  packed     2  text\n"), std::string::npos) << out.str();
+}
+
+TEST_F(ToolTest, UsageAndInputErrors) {
+    write("book.txt", "x\n");
+    write("noext", "x\n");
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{}, 2, "no source given"},
+        {{"--bogus"}, 2, "unknown option --bogus"},
+        {{path("book.txt"), path("noext")}, 2, "only one source"},
+        {{path("noext")}, 2, "name the book with -o"},
+        {{path("book.txt"), "-o"}, 2, "-o needs a value"},
+        {{path("book.txt"), "-o", path("book.txt")}, 2, "would overwrite the source"},
+        {{path("book.txt"), "--replace", "ab"}, 2, "--replace takes one"},
+        {{path("missing.txt"), "--image", path("x")}, 1, "cannot read"},
+        {{"--dump", path("book.txt")}, 1, "neither a book image"},
+        {{"--dump", path("book.txt"), path("book.txt")}, 2, "--dump takes no source"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.args), c.code) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(out.str().find("Usage: quire-make"), std::string::npos);
+    EXPECT_NE(out.str().find("@cells"), std::string::npos);
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(out.str().rfind("quire-make ", 0), 0u);
+}
+
+TEST_F(ToolTest, ReplaceOptionTurnsErrorsIntoWarnings) {
+    write("book.txt", "\xE2\x80\x9Cquoted\xE2\x80\x9D\n");
+    EXPECT_EQ(run({path("book.txt"), "--image", path("i")}), 1);
+    EXPECT_NE(err.str().find(":1:1: error:"), std::string::npos) << err.str();
+    EXPECT_EQ(run({path("book.txt"), "--image", path("i"), "--replace=\""}), 0) << err.str();
+    EXPECT_NE(err.str().find(":1:1: warning:"), std::string::npos) << err.str();
+}
+
+}  // namespace
+}  // namespace quire::make

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kLengths = kMaxGroup - kMinGroup + 1;  // 5
 constexpr std::size_t kPoolSize = 16384;
+constexpr int kSwapCandidates = 8, kSwapVictims = 8;
 
 using Key = std::uint64_t;
 
@@ -78,32 +79,42 @@ public:
         // Swaps: the least useful entry out, the most promising group in,
         // kept when the real packed size shrinks.
         int trials = options_.swapTrials;
-        std::vector<int> rejected;
         while (trials > 0 && chosen_.size() == room) {
             estimate(gain);
             const std::vector<long> savings = entrySavings();
-            const auto victimAt = std::min_element(savings.begin(), savings.end()) - savings.begin();
-            const int victim = chosen_[static_cast<std::size_t>(victimAt)];
+            // The entries that save least, least first.
+            std::vector<std::size_t> order(chosen_.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return savings[a] != savings[b] ? savings[a] < savings[b] : a < b;
+            });
+            std::vector<int> tried;
             bool improved = false;
-            for (int attempt = 0; attempt < 4 && trials > 0; ++attempt) {
-                const int candidate = bestCandidate(gain, rejected);
-                if (candidate < 0 || gain[static_cast<std::size_t>(candidate)] <= 0) break;
-                --trials;
-                remove(victim);
-                add(candidate);
-                const long newCost = totalCost();
-                if (newCost < cost) {
-                    cost = newCost;
-                    improved = true;
-                    rejected.clear();
-                    parse();
-                    break;
+            for (int c = 0; c < kSwapCandidates && !improved && trials > 0; ++c) {
+                const int candidate = bestCandidate(gain, tried);
+                if (candidate < 0) break;
+                tried.push_back(candidate);
+                for (int v = 0; v < kSwapVictims && !improved && trials > 0; ++v) {
+                    const int victim = chosen_[order[static_cast<std::size_t>(v)]];
+                    --trials;
+                    remove(victim);
+                    add(candidate);
+                    const long newCost = totalCost();
+                    if (newCost < cost) {
+                        cost = newCost;
+                        improved = true;
+                        break;
+                    }
+                    remove(candidate);
+                    add(victim);
+                    // chosen_ keeps its order apart from the swapped pair:
+                    // put the victim back where the ranking expects it.
+                    std::rotate(chosen_.begin() + static_cast<std::ptrdiff_t>(order[static_cast<std::size_t>(v)]),
+                                chosen_.end() - 1, chosen_.end());
                 }
-                remove(candidate);
-                add(victim);
-                rejected.push_back(candidate);
             }
             if (!improved) break;
+            parse();
         }
         Dictionary d;
         for (int c : chosen_) d.entries.push_back(keyText(pool_[static_cast<std::size_t>(c)]));

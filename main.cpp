@@ -36,7 +36,7 @@ bool loadBook(quire::BookImage& image, std::string& error) {
         return false;
     }
     if (!trailer.present) {
-        image = quire::BookImage(std::vector<std::uint8_t>(quire::kSampleImage, quire::kSampleImage + quire::kImageSize));
+        image = quire::sampleBook();
         return true;
     }
     auto bytes = quire::readFileRange(self, trailer.offset, quire::kImageSize);

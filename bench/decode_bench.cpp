@@ -8,6 +8,7 @@
 #include <string>
 
 #include "book/BookBuilder.h"
+#include "book/SampleImage.h"
 #include "book/LineDecoder.h"
 #include "book/Validator.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "book/BookBuilder.h"
+#include "book/SampleImage.h"
 #include "output/Printing.h"
 #include "output/SendToFile.h"
 #include "platform/Files.h"

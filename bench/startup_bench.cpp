@@ -10,6 +10,7 @@
 
 #include "bench/PtyRun.h"
 #include "book/BookBuilder.h"
+#include "book/SampleImage.h"
 #include "book/LineDecoder.h"
 
 namespace {

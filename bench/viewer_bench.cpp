@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "book/BookBuilder.h"
+#include "book/SampleImage.h"
 #include "platform/HeadlessBackend.h"
 #include "viewer/Viewer.h"
 

@@ -90,9 +90,4 @@ private:
 // Escapes one CellRun field value as it must stand in the packed text.
 std::string escapeCellField(std::uint8_t value);
 
-// The built-in sample book about quire itself.
-BookImage sampleBook();
-// The builder behind sampleBook(), for checking that the sample breaks no limit.
-BookBuilder sampleBookBuilder();
-
 }  // namespace quire

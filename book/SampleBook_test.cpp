@@ -1,13 +1,13 @@
-/* Tests of the built-in sample book: sound, within every limit, and holding
- * each kind of content a book can have. Lines are 1-based; widths are
+/* Tests of the built-in sample book (made from examples/sample-book.txt):
+ * sound, within every limit, and holding each kind of content a book can have. Lines are 1-based; widths are
  * screen columns after the left margin. */
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "book/BookBuilder.h"
 #include "book/LineDecoder.h"
+#include "book/SampleImage.h"
 #include "book/Validator.h"
 
 namespace quire {
@@ -20,7 +20,6 @@ protected:
 };
 
 TEST_F(SampleBook, IsSoundAndWithinItsLimits) {
-    EXPECT_EQ(sampleBookBuilder().error(), "");
     EXPECT_EQ(validateBook(book), "");
     EXPECT_GE(book.lineCount(), 300);
 }
@@ -50,7 +49,7 @@ TEST_F(SampleBook, DictionaryIsRealAndUsed) {
     for (int k = 0; k < 128; ++k) {
         const std::string g(book.dictionaryEntry(k));
         EXPECT_GE(g.size(), 2u) << k;
-        for (char c : g) EXPECT_TRUE(c >= 'a' && c <= 'z') << k;
+        for (char c : g) EXPECT_TRUE(c >= ' ' && c <= '~' && c != static_cast<char>(book.hiddenChar())) << k;
         groups.insert(g);
     }
     EXPECT_EQ(groups.size(), 128u);

@@ -1,8 +1,11 @@
-// The built-in sample book's image, generated at build time.
+// The built-in sample book: its image, made at build time from
+// examples/sample-book.txt by quire-make, and the same as a BookImage.
+// Both live in the quire_sample library.
 #pragma once
 
 #include "book/BookImage.h"
 
 namespace quire {
 extern const unsigned char kSampleImage[kImageSize];
+BookImage sampleBook();
 }  // namespace quire

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "book/BookBuilder.h"
+#include "book/SampleImage.h"
 
 namespace quire {
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "book/BookBuilder.h"
+#include "book/SampleImage.h"
 
 namespace {
 

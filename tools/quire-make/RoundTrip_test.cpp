@@ -465,23 +465,5 @@ TEST(RoundTrip, Examples) {
     EXPECT_GE(count, 2);
 }
 
-TEST(RoundTrip, SampleSourceMatchesTheBuiltInSample) {
-    const auto b = buildText(readText(QUIRE_SOURCE_DIR "/examples/sample-book.txt"));
-    ASSERT_FALSE(b.diagnostics.hasErrors()) << b.diagnostics.format();
-    const BookImage& made = b.book.image;
-    const BookImage sample = sampleBook();
-    ASSERT_EQ(made.lineCount(), sample.lineCount());
-    DecoderState a, c;
-    for (int n = 1; n <= sample.lineCount(); ++n) {
-        ASSERT_EQ(lineText(made, a, n, true), lineText(sample, c, n, true)) << "line " << n;
-        ASSERT_EQ(a.lastLineIsCell, c.lastLineIsCell) << "line " << n;
-    }
-    // The record apart from the line index, which follows the packing.
-    for (std::size_t o = 0; o < kRecordSize; ++o) {
-        if (o >= rec::lineIndexBase + 2 && o < rec::sectionCount) continue;
-        ASSERT_EQ(made.bytes()[o], sample.bytes()[o]) << "record offset " << o;
-    }
-}
-
 }  // namespace
 }  // namespace quire::make

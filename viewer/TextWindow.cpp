@@ -8,6 +8,7 @@
 // Byte positions p are 1-based into the packed text, as the line index + 1.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "viewer/Viewer.h"
 
@@ -17,23 +18,31 @@ namespace {
 constexpr std::uint8_t kLeftMark = 0xAE;
 constexpr std::uint8_t kRightMark = 0xAF;
 
+// Where the cells of one row go: into the screen, and/or as the column of
+// each character of the line's text (toggles removed) into `columns`.
 struct RowWriter {
-    Viewer& v;
+    Console* con;  // null: lay the row out without drawing it
     int row;
+    std::vector<int>* columns;
     void run(int x, TextAttribute attr, std::uint8_t ch, int count) {
-        if (count <= 0) return;
-        writeAttrText(v.con, x, row, attr, std::string(static_cast<std::size_t>(count), static_cast<char>(ch)));
+        if (count <= 0 || con == nullptr) return;
+        writeAttrText(*con, x, row, attr, std::string(static_cast<std::size_t>(count), static_cast<char>(ch)));
     }
     void one(int x, TextAttribute attr, std::uint8_t ch) { run(x, attr, ch, 1); }
+    // Column x (0: not on the screen) of the next character of the text.
+    void note(int x) {
+        if (columns != nullptr && columns->size() < kDisplayLineCapacity) columns->push_back(x);
+    }
+    void noteMany(int x, int count) {
+        for (int i = 0; i < count; ++i) note(x == 0 || x + i > kScreenColumns ? 0 : x + i);
+    }
 };
 
 bool isDictionaryCode(std::uint8_t b) { return b >= kFirstDictionaryCode && b <= kLastDictionaryCode; }
 
-}  // namespace
-
-void drawTextRow(Viewer& v, int n, int r) {
+// Lays out (and with a console, draws) book line n in screen row r.
+void renderRow(const Viewer& v, RowWriter out, int n) {
     const BookImage& book = v.book;
-    RowWriter out{v, r};
     const bool marked = v.st.markOn && v.st.markFirst <= n && n <= v.st.markLast;
     TextAttribute cur = marked ? v.markAttr : v.colours.normalAttr;
     std::uint8_t cutChar = ' ';
@@ -52,6 +61,13 @@ void drawTextRow(Viewer& v, int n, int r) {
         literal = true;
         ++p;
     }
+    const bool codes = packed && !literal;
+    // Characters of the text that one byte of an ordinary line stands for.
+    auto charsOf = [&](std::uint8_t b) {
+        if (b == kTab) return 8;
+        if (codes && isDictionaryCode(b)) return static_cast<int>(book.dictionaryEntry(b - kFirstDictionaryCode).size());
+        return isToggleByte(b) ? 0 : 1;
+    };
     const std::uint8_t kind = at(p);
     const bool cell = kind == kCellLineWithAttributes || kind == kCellLineWithoutAttributes;
     const bool withAttributes = kind == kCellLineWithAttributes;
@@ -59,13 +75,15 @@ void drawTextRow(Viewer& v, int n, int r) {
     if (cell) {
         ++p;
     } else {
+        std::size_t shown = p;
         if (at(p) == '-' && at(p + 1) == 'C' && at(p + 2) == '-') {
-            p += 3;
+            shown = p + 3;
         } else if (at(p) == '[' && at(p + 1) == 'X') {
-            p += 2;
-            while (at(p) != kCR && at(p) != ']') ++p;
-            if (at(p) == ']') ++p;
+            shown = p + 2;
+            while (at(shown) != kCR && at(shown) != ']') ++shown;
+            if (at(shown) == ']') ++shown;
         }
+        for (; p < shown; ++p) out.noteMany(0, charsOf(at(p)));
         start = book.leftMargin();
     }
     auto runAttr = [&](const CellRun& run) { return marked ? v.markAttr : run.attr; };
@@ -84,19 +102,18 @@ void drawTextRow(Viewer& v, int n, int r) {
                     lineEnded = true;
                     break;
                 }
+                // The part right of the shift shows as the cut item below.
+                for (int i = 0; i < run.count; ++i) out.note(col + i >= shift ? col + i - shift + 1 : 0);
                 col += run.count;
                 cutChar = run.ch;
                 cutAttr = runAttr(run);
                 w = q;
             } else {
                 const std::uint8_t b = at(w);
-                if (b == kTab) {
-                    col += 8;
-                } else if (packed && !literal && isDictionaryCode(b)) {
-                    col += static_cast<int>(book.dictionaryEntry(b - kFirstDictionaryCode).size());
-                } else if (b != hidden && !isToggleByte(b)) {
-                    col += 1;
-                }
+                out.noteMany(0, charsOf(b));
+                // The hidden character takes no column (a tab or a letter group always does).
+                const bool takesNoColumn = b == hidden && b != kTab && !(codes && isDictionaryCode(b));
+                col += takesNoColumn ? 0 : charsOf(b);
                 ++w;
             }
         }
@@ -118,6 +135,7 @@ void drawTextRow(Viewer& v, int n, int r) {
     auto put = [&](std::uint8_t ch) {
         if (x > kScreenColumns) return false;
         out.one(x, cur, ch == kFormFeed ? ' ' : ch);
+        out.note(x);
         ++x;
         return true;
     };
@@ -127,11 +145,11 @@ void drawTextRow(Viewer& v, int n, int r) {
             const CellRun run = readCellRun(book, q, withAttributes, v.colours.normalAttr);
             if (!run.complete) break;
             p = q;
-            if (x <= kScreenColumns) {
-                const int count = std::min<int>(run.count, kScreenColumns + 1 - x);
-                out.run(x, runAttr(run), run.ch, count);
-                x += count;
-            }
+            const int count = x <= kScreenColumns ? std::min<int>(run.count, kScreenColumns + 1 - x) : 0;
+            out.run(x, runAttr(run), run.ch, count);
+            out.noteMany(x, count);
+            out.noteMany(0, run.count - count);
+            x += count;
             continue;
         }
         const std::uint8_t b = at(p);
@@ -144,8 +162,9 @@ void drawTextRow(Viewer& v, int n, int r) {
             }
         } else if (b == kTab) {
             if (x <= kScreenColumns) out.run(x, cur, ' ', std::min(8, kScreenColumns + 1 - x));
+            out.noteMany(x, 8);
             x += 8;
-        } else if (packed && !literal && isDictionaryCode(b)) {
+        } else if (codes && isDictionaryCode(b)) {
             const std::string_view group = book.dictionaryEntry(b - kFirstDictionaryCode);
             for (std::size_t i = 0; i < group.size(); ++i) {
                 if (!put(static_cast<std::uint8_t>(group[i]))) {
@@ -161,6 +180,7 @@ void drawTextRow(Viewer& v, int n, int r) {
                 moreAfterCut = at(p + 1) != kCR;
                 break;
             }
+            out.note(0);
         } else if (!put(b)) {
             cutRow = true;
             moreAfterCut = at(p + 1) != kCR;
@@ -171,8 +191,25 @@ void drawTextRow(Viewer& v, int n, int r) {
 
     x = std::min(x, kScreenColumns + 1);
     out.run(x, cur, ' ', kScreenColumns + 1 - x);
-    if (cutRow && moreAfterCut) out.one(kScreenColumns, cur, kRightMark);
+    const bool rightMark = cutRow && moreAfterCut;
+    if (rightMark) out.one(kScreenColumns, cur, kRightMark);
     if (shift > 0) out.one(1, cur, kLeftMark);
+    // What stands under the two marks is not shown.
+    if (out.columns != nullptr) {
+        for (int& c : *out.columns) {
+            if ((shift > 0 && c == 1) || (rightMark && c == kScreenColumns) || c > kScreenColumns) c = 0;
+        }
+    }
+}
+
+}  // namespace
+
+void drawTextRow(Viewer& v, int n, int r) { renderRow(v, RowWriter{&v.con, r, nullptr}, n); }
+
+std::vector<int> textRowColumns(const Viewer& v, int n) {
+    std::vector<int> columns;
+    renderRow(v, RowWriter{nullptr, 0, &columns}, n);
+    return columns;
 }
 
 void drawPage(Viewer& v) {

@@ -120,6 +120,11 @@ void handleResize(Viewer& v);
 
 // ---- Text window --------------------------------------------------------------
 void drawTextRow(Viewer& v, int line, int row);
+// For each character of line n's text without toggles (as lineText gives
+// it), the screen column where drawTextRow shows it now, or 0 where it is not
+// shown (hidden prefix, hidden character, shifted out, cut at the right edge,
+// under a shift mark). Nothing is drawn.
+std::vector<int> textRowColumns(const Viewer& v, int n);
 void drawPage(Viewer& v);
 std::uint16_t lastVisibleLine(const Viewer& v);
 void scrollTextRows(Viewer& v, bool towardsEnd);

@@ -139,6 +139,7 @@ TEST_F(ToolTest, ImageAndCppArray) {
 TEST_F(ToolTest, UsageAndInputErrors) {
     write("book.txt", "x\n");
     write("noext", "x\n");
+    mkdir(path("shelf.txt").c_str(), 0755);
     const struct {
         std::vector<std::string> args;
         int code;
@@ -152,6 +153,9 @@ TEST_F(ToolTest, UsageAndInputErrors) {
         {{path("book.txt"), "-o", path("book.txt")}, 2, "would overwrite the source"},
         {{path("book.txt"), "--replace", "ab"}, 2, "--replace takes one"},
         {{path("missing.txt"), "--image", path("x")}, 1, "cannot read"},
+        {{path("shelf.txt"), "--image", path("x")}, 1, "Is a directory"},
+        {{path("book.txt"), "-o", path("x"), "--viewer", dir}, 1, "Is a directory"},
+        {{"--dump", dir}, 1, "Is a directory"},
         {{"--dump", path("book.txt")}, 1, "neither a book image"},
         {{"--dump", path("book.txt"), path("book.txt")}, 2, "--dump takes no source"},
     };
@@ -164,6 +168,7 @@ TEST_F(ToolTest, UsageAndInputErrors) {
     EXPECT_NE(out.str().find("@cells"), std::string::npos);
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out.str().rfind("quire-make ", 0), 0u);
+    rmdir(path("shelf.txt").c_str());
 }
 
 TEST_F(ToolTest, ReplaceOptionTurnsErrorsIntoWarnings) {

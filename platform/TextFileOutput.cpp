@@ -89,8 +89,12 @@ bool TextFileOutput::exists(const std::string& name) {
     if (name.empty()) return false;
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
+    // A directory opens for reading here but is no file to append to or
+    // overwrite: it counts as absent, and making it then fails.
+    struct stat st {};
+    const bool directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     ::close(fd);
-    return true;
+    return !directory;
 }
 
 bool TextFileOutput::open(const std::string& name, FileOutputMode mode) {

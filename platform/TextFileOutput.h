@@ -30,7 +30,8 @@ public:
     // A job that is still open is cancelled.
     ~TextFileOutput();
 
-    // True when the named file can be opened for reading.
+    // True when the named file can be opened for reading and is not a
+    // directory.
     static bool exists(const std::string& name);
 
     // False (and nothing changed) when the file cannot be made or opened;

@@ -75,6 +75,9 @@ TEST_F(FileOutput, NamesThatCannotBeMade) {
     EXPECT_FALSE(out.open(path("no/such/dir/file"), FileOutputMode::Create));
     EXPECT_FALSE(out.open(path("no/such/dir/file"), FileOutputMode::Overwrite));
     EXPECT_FALSE(out.open(path("no/such/dir/file"), FileOutputMode::Append));
+    // A directory is not a file that exists, and it cannot be made.
+    EXPECT_FALSE(TextFileOutput::exists(dir));
+    EXPECT_FALSE(out.open(dir, FileOutputMode::Create));
 }
 
 struct AppendCase {

@@ -215,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Questions, SendQuestionEsc,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendToFileTest, NamesThatCannotBeCreated) {
-    for (const std::string& name : {path("no/dir/f"), std::string()}) {
+    // A directory gets no append-or-overwrite question: it is no file.
+    for (const std::string& name : {path("no/dir/f"), std::string(), dir}) {
         SendRig r(numbered(3));
         r.send('W', name);
         EXPECT_EQ(r.run(), kScriptEnded);  // the message waits for a key

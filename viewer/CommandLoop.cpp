@@ -106,6 +106,9 @@ void handleResize(Viewer& v) {
 void commandLoop(Viewer& v) {
     Console& con = v.con;
     for (;;) {
+        // A resize that came while a question or a window waited for its key
+        // changed the screen's rows but not the window: take it now.
+        if (screenBottomRow(con) != v.st.screenRows) handleResize(v);
         con.keyboard.acceptResize = true;
         const std::uint8_t key = readKey(con);
         con.keyboard.acceptResize = false;

@@ -448,6 +448,20 @@ TEST(Resize, TakesTheNewHeightAndRedraws) {
     EXPECT_EQ(h.v.st.topLine, 48);
 }
 
+// A resize while a question waits is taken when the command loop waits again.
+TEST(Resize, DuringTheQuitQuestionIsTakenAfterTheAnswer) {
+    BookBuilder b = numberedBook(200);
+    b.section("Only section");
+    ViewerHarness h(b.build());
+    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    h.backend.key(27).resize(30).key('n');
+    EXPECT_EQ(h.run(), kScriptEnded);
+    EXPECT_EQ(h.v.st.screenRows, 30);
+    EXPECT_EQ(h.row(30).substr(0, 14), " L:   28  14% ");
+    EXPECT_EQ(trimmed(h.row(29)), "Line 28");
+    EXPECT_EQ(trimmed(h.row(25)), "Line 24");
+}
+
 TEST(PositionIndicator, RefreshedAfterEveryKeyEvenUnhandled) {
     ViewerHarness h(numberedBook(2000).build());
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);

@@ -140,12 +140,11 @@ void findText(Viewer& v, bool isRepeat) {
         s.scopeFirst = currentSectionFirst(v);
         s.scopeLast = currentSectionLast(v);
     }
-    if (answer == 27) {
-        useNormalAttr(v);
-        drawStatusBars(v);
-        return;
-    }
+    // The question is taken off the status row before the scan writes its
+    // progress there.
     useNormalAttr(v);
+    drawStatusBars(v);
+    if (answer == 27) return;
     scan(v, s.scopeFirst, false);
 }
 

@@ -17,6 +17,17 @@ public:
         HeadlessBackend::delay(milliseconds);
     }
     std::vector<std::string> pausedRows;
+    // The status row each time the scan looks for a waiting key.
+    bool keyWaiting() override {
+        if (screen != nullptr) {
+            std::string row;
+            for (int x = 1; x <= kScreenColumns; ++x) row.push_back(static_cast<char>(screen->at(x, screen->rows).ch));
+            polledRows.push_back(row);
+        }
+        return HeadlessBackend::keyWaiting();
+    }
+    const TextScreen* screen = nullptr;
+    std::vector<std::string> polledRows;
 };
 
 struct Rig {
@@ -25,6 +36,7 @@ struct Rig {
         initWindows(con);
         initKeyboard(con);
         initViewer(v);
+        backend.screen = &con.screen;
     }
     int run() {
         try {
@@ -312,6 +324,19 @@ TEST(FindScan, EscAtEightiethLineAbandons) {
     EXPECT_TRUE(r.backend.pausedRows.empty());  // no failure message
     EXPECT_EQ(r.v.search.resumeLine, 0);
     EXPECT_EQ(r.backend.rowText(25).substr(0, 4), " L: ");
+}
+
+// The scope question is cleared away before the scan: the progress stands
+// over the bottom bar, not over what is left of the question.
+TEST(FindScan, ProgressStandsOverTheBottomBar) {
+    Rig r(numberedBook(300).build());
+    r.find("Line 299", 'G');
+    EXPECT_EQ(r.run(), kScriptEnded);
+    ASSERT_GE(r.backend.polledRows.size(), 2u);  // at lines 80 and 160
+    const std::string after = r.backend.rowText(25);
+    EXPECT_EQ(r.backend.polledRows[0].substr(0, 18), " Searching (    ) ");
+    EXPECT_EQ(r.backend.polledRows[1].substr(0, 18), " Searching ( 26%) ");
+    for (const std::string& during : r.backend.polledRows) EXPECT_EQ(during.substr(18), after.substr(18));
 }
 
 TEST(FindScan, OtherKeyDuringScanIsDiscarded) {

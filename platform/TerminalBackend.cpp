@@ -562,10 +562,21 @@ void CursesTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute 
         waitKey();
         return;
     }
+    // The program's output may not have ended its last line. A full line of
+    // blanks then "\r" leaves the cursor at the start of the line it stood on
+    // when that was at its first column (the wrap is deferred at the last
+    // one), and at the start of the next line otherwise: the prompt always
+    // gets a line of its own.
+    std::string out;
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
+        out.assign(ws.ws_col, ' ');
+        out.push_back('\r');
+    }
     static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    std::string out = "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]) + ";" +
-                      std::to_string(40 + kAnsi[bg]) + "m";
+    out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]) + ";" +
+           std::to_string(40 + kAnsi[bg]) + "m";
     out.append(text);
     out.append("\x1b[0m");
     writeStdout(out);

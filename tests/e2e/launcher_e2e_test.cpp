@@ -7,9 +7,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "book/Binding.h"
+#include "book/BookBuilder.h"
 #include "tests/e2e/PtyTerminal.h"
 
 namespace quire::e2e {
@@ -81,6 +87,56 @@ TEST_F(Launcher, MissingProgramShowsItsMessage) {
     t.send("q");
     EXPECT_EQ(t.waitExit(), 0);
     std::filesystem::remove_all(empty);
+}
+
+// A copy of the viewer with a one-tag book bound to it; returns its path.
+std::string bindTagBook(const std::string& name, const std::string& tagLine) {
+    BookBuilder b;
+    b.shortTitle("Tag book").packed(false);
+    b.line(tagLine);
+    b.line("after the tag");
+    const std::vector<std::uint8_t> image = b.build().bytes();
+    const std::string path = ::testing::TempDir() + "/" + name;
+    std::ifstream in(QUIRE_EXE, std::ios::binary);
+    std::vector<char> viewer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(viewer.data(), static_cast<std::streamsize>(viewer.size()));
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    const auto trailer = makeTrailer(viewer.size());
+    out.write(reinterpret_cast<const char*>(trailer.data()), static_cast<std::streamsize>(trailer.size()));
+    out.close();
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+// A program whose output does not end its line: the pause prompt still
+// stands centred on a line of its own, under that output.
+TEST(LauncherPause, PromptOnALineOfItsOwnAfterAnUnendedLine) {
+    const std::string exe = bindTagBook("quire-unended", "[X:sh -c \"printf abc\"] prints abc");
+    PtyTerminal t{25, 80};
+    std::string error;
+    ASSERT_TRUE(t.start(exe, {}, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
+    t.pump(100);
+    t.send("x");
+    const std::string prompt = "Press any key to return to text viewer";
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find(prompt) != std::string::npos; })) << t.screenText();
+    t.pump(100);
+    int promptRow = 0, outputRow = 0;
+    for (int y = 1; y <= 25; ++y) {
+        const std::string row = t.rowText(y);
+        if (row.find(prompt) != std::string::npos) promptRow = y;
+        if (row.rfind("abc", 0) == 0) outputRow = y;
+    }
+    ASSERT_NE(outputRow, 0) << t.screenText();
+    EXPECT_EQ(promptRow, outputRow + 1) << t.screenText();
+    EXPECT_EQ(t.rowText(outputRow).find_first_not_of(' ', 3), std::string::npos) << t.screenText();
+    EXPECT_EQ(t.rowText(promptRow).find(prompt), (80 - prompt.size()) / 2) << t.screenText();
+    t.send(" ");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && t.rowText(3).rfind("after the tag", 0) == 0; }))
+        << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
 }
 
 }  // namespace

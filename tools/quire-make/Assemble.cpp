@@ -1,7 +1,7 @@
 /* Assembles the book image from a parsed source. Lines are stored in the
  * order of the book: the book's lines from line 1, then the menu lines.
  * In a packed book an ordinary line holding a byte 7Fh..FEh as a
- * character (or starting with 01h or 1Bh) is stored as a literal line;
+ * character (or starting with 01h) is stored as a literal line;
  * the others are packed with the book's dictionary after their hidden
  * prefix. Offsets are 0-based in the text area, line numbers 1-based. */
 #include "tools/quire-make/Assemble.h"
@@ -44,10 +44,7 @@ std::string expectedDisplayLine(const BookLine& line) {
 namespace {
 
 bool needsLiteral(const std::string& bytes) {
-    if (!bytes.empty() && (static_cast<std::uint8_t>(bytes[0]) == kLiteralMarker ||
-                           static_cast<std::uint8_t>(bytes[0]) == kCellLineWithAttributes)) {
-        return true;
-    }
+    if (!bytes.empty() && static_cast<std::uint8_t>(bytes[0]) == kLiteralMarker) return true;
     return std::any_of(bytes.begin(), bytes.end(), [](char c) {
         const auto b = static_cast<std::uint8_t>(c);
         return b >= kFirstDictionaryCode && b <= kLastDictionaryCode;
@@ -114,11 +111,14 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
                                          std::to_string(kDisplayLineCapacity) + " a line can hold");
         }
         built.stats.rawBytes += l.bytes.size() + 1;
+        // The text window decides a line's kind by the byte after a literal
+        // marker, so no way of storing a text line that starts with 1Bh
+        // keeps it from being drawn as a cell line.
+        if (!l.bytes.empty() && static_cast<std::uint8_t>(l.bytes[0]) == kCellLineWithAttributes) {
+            diagnostics.error(l.pos, "a text line cannot start with \"\xE2\x86\x90\" (code 1Bh), which the viewer reads "
+                                     "as the mark of a cell line; put a character or \"\\ \" before it");
+        }
         if (!s.packed) {
-            if (!l.bytes.empty() && static_cast<std::uint8_t>(l.bytes[0]) == kCellLineWithAttributes) {
-                diagnostics.error(l.pos, "in an unpacked book a text line cannot start with code 1Bh, which "
-                                         "marks a cell line");
-            }
             st.bytes = l.bytes;
             continue;
         }

@@ -98,15 +98,15 @@ private:
         return std::string{d[(v >> 4) & 15], d[v & 15], 'h'};
     }
 
-    // A character safe in text: its source (UTF-8) and its code.
-    std::pair<std::string, char> textChar() {
+    // A character safe in text: its source (UTF-8) and its code. A line
+    // cannot start with 1Bh, so `leading` (the first character of a line)
+    // never is one.
+    std::pair<std::string, char> textChar(bool leading = false) {
         static const std::vector<std::uint8_t> glyphs = {0x82, 0xAB, 0xC4, 0xCD, 0x15, 0x18, 0x1B, 0x01,
                                                          0x81, 0x98, 0xFF, 0x7F, 0xE1, 0xB0, 0xDB};
         if (pick(0, 7) == 0) {
             std::uint8_t g = glyphs[static_cast<std::size_t>(pick(0, static_cast<int>(glyphs.size()) - 1))];
-            // In an unpacked book no line may start with 1Bh, and wrapping
-            // can bring any word to the start of a line.
-            if (!packed && g == 0x1B) g = 0x82;
+            if (leading && g == 0x1B) g = 0x82;
             std::string s;
             appendUtf8(s, cp437Glyph(g));
             return {s, static_cast<char>(g)};
@@ -116,8 +116,10 @@ private:
         return {std::string(1, c), c};
     }
 
-    // A word: source form and expected bytes (no toggles).
-    std::pair<std::string, std::string> word() {
+    // A word: source form and expected bytes (no toggles). Only a word that
+    // may not start a line (a paragraph's words after the first: wrapping
+    // keeps them off a line's start) may begin with 1Bh.
+    std::pair<std::string, std::string> word(bool inside = false) {
         std::string src, exp;
         const int n = pick(1, 9);
         for (int i = 0; i < n; ++i) {
@@ -127,7 +129,7 @@ private:
                 exp += m;
                 continue;
             }
-            const auto [s, c] = textChar();
+            const auto [s, c] = textChar(i == 0 && !inside);
             src += s;
             exp += c;
         }
@@ -141,13 +143,22 @@ private:
         const int words = pick(1, 40);
         int spanOpen = -1;
         for (int w = 0; w < words; ++w) {
-            if (w > 0) text += pick(0, 6) == 0 ? "\n" : " ";
+            const bool lineBreak = w > 0 && pick(0, 6) == 0;
             std::string prefix;
             if (spanOpen < 0 && pick(0, 6) == 0) {
                 spanOpen = pick(0, 2);
                 prefix = std::string(1, "*~^"[spanOpen]);
             }
-            auto [src, exp] = word();
+            auto [src, exp] = word(w > 0 && pick(0, 1) == 0);
+            if (w > 0 && pick(0, 9) == 0) {  // a word that starts with "←"
+                src = "\xE2\x86\x90" + src;
+                exp = "\x1B" + exp;
+            }
+            // A source line that begins with "1." or "2)" starts a list item.
+            const bool listMarker = prefix.empty() && src.size() >= 2 && src.size() <= 4 &&
+                                    (src.back() == '.' || src.back() == ')') &&
+                                    std::all_of(src.begin(), src.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+            if (w > 0) text += lineBreak && !listMarker ? "\n" : " ";
             text += prefix + src;
             e.words.push_back(exp);
             if (spanOpen >= 0 && (pick(0, 3) == 0 || w == words - 1)) {
@@ -233,7 +244,7 @@ private:
                     src += "\f";
                     exp += "\f";
                 } else {
-                    const auto [s, c] = textChar();
+                    const auto [s, c] = textChar(src.empty());
                     src += s;
                     exp += c;
                 }

@@ -857,7 +857,14 @@ void Parser::paragraphLine(const SourceLine& line) {
     convert(line, indentEnd + marker, text.size(), Mode::Marked, para_.atoms);
 }
 
-bool beginsMarker(std::string_view word) { return startsWith(word, "[X") || startsWith(word, "-C-"); }
+// Whether a line that begins with `word` would be misread by the viewer: as
+// a program tag, as the screen-only marker, or (a first byte 1Bh, the glyph
+// "←") as a cell line, which the text window takes it for even behind a
+// literal marker.
+bool beginsMarker(std::string_view word) {
+    return startsWith(word, "[X") || startsWith(word, "-C-") ||
+           (!word.empty() && static_cast<std::uint8_t>(word[0]) == kCellLineWithAttributes);
+}
 
 void Parser::flushParagraph() {
     if (!para_.active) return;
@@ -908,9 +915,10 @@ void Parser::flushParagraph() {
             lineWidth += 1 + words[i].width;
             continue;
         }
-        // A line must not begin with "[X" or "-C-", which the viewer would
-        // take for a program tag or the screen-only marker: the word before
-        // comes along, or the word stays on this line when it stands alone.
+        // A line must not begin with "[X", "-C-" or 1Bh, which the viewer
+        // would take for a program tag, the screen-only marker or a cell
+        // line: the word before comes along, or the word stays on this line
+        // when it stands alone.
         std::size_t breakAt = i;
         auto startsMarker = [&](std::size_t k) {
             return para_.hangPrefix.empty() && !words[k].before.any() && beginsMarker(words[k].bytes);

@@ -40,6 +40,8 @@ TEST(SourceLines, EachKindOfLine) {
          {"- one two", "  three", "- four", "1. five six", "   seven"}},
         {"no wrapped line starts with a tag", "---\nwidth: 10\n---\naaaa bbbb [Xcc] d\n", {"aaaa", "bbbb [Xcc]", "d"}},
         {"no wrapped line starts with -C-", "---\nwidth: 10\n---\naaaaaaaaaa -C-x\n", {"aaaaaaaaaa -C-x"}},
+        {"no wrapped line starts with a left arrow (1Bh)", "---\nwidth: 10\n---\naaaa bbbb \xE2\x86\x90" "cc d\n",
+         {"aaaa", "bbbb \x1B" "cc d"}},
         {"blank lines stand", "a\n\n\nb\n", {"a", "", "", "b"}},
         {"verbatim keeps breaks, spaces and tabs", "```\n a\tb  \n\n  *c*\n```\n", {" a\tb", "", "  " + B1 + "c" + B0}},
         {"verbatim span over two lines", "```\n*a\nb*\n```\n", {B1 + "a" + B0, B1 + "b" + B0}},
@@ -259,6 +261,12 @@ TEST(BookLimits, NameTheSourceLine) {
         {"more than 16,800 lines", many, 16801, 1, "line 16,801 of the book"},
         {"a line over 255 characters", "```\n" + std::string(250, 'x') + "\tx\n```\n", 2, 1,
          "259 characters long (tabs as 8), more than the 255"},
+        // The text window would draw these as cell lines, literal or not.
+        {"a paragraph starting with a left arrow", "x\n\n\xE2\x86\x90 y\n", 3, 1, "cannot start with"},
+        {"a block line starting with a left arrow", "```\n\xE2\x86\x90\n```\n", 2, 1, "cannot start with"},
+        {"a heading starting with a left arrow", "# \xE2\x86\x90 back\nx\n", 1, 1, "cannot start with"},
+        {"a menu line starting with a left arrow", "x\n```menu\n\xE2\x86\x90\n```\n", 3, 1, "cannot start with"},
+        {"the same in an unpacked book", "---\npacked: no\n---\n\xE2\x86\x90\n", 4, 1, "cannot start with"},
     };
     for (const ErrorCase& c : cases) {
         const auto b = buildText(c.source);

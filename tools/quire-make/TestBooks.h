@@ -39,8 +39,18 @@ inline std::vector<std::string> lineBytes(const BookSource& source) {
     return out;
 }
 
+// Whether the text window draws line n as a cell line: it looks at the byte
+// after a literal marker, where the decoder looks at the first byte.
+inline bool textWindowSeesCells(const BookImage& image, int n) {
+    std::size_t p = image.lineIndex(n);
+    if (image.packedFlag() != 0 && image.textByte(p) == kLiteralMarker) ++p;
+    const std::uint8_t kind = image.textByte(p);
+    return kind == kCellLineWithAttributes || kind == kCellLineWithoutAttributes;
+}
+
 // Every line of the image decodes (toggles kept) to the line the tool meant,
-// and the validator accepts the image.
+// the text window takes each line for the same kind as the decoder, and the
+// validator accepts the image.
 inline void expectRoundTrip(const BuiltBook& book) {
     ASSERT_TRUE(book.ok);
     EXPECT_EQ(validateBook(book.image), "");
@@ -50,6 +60,7 @@ inline void expectRoundTrip(const BuiltBook& book) {
     for (int n = 1; n <= stored; ++n) {
         ASSERT_EQ(lineTextAt(book.image, state, n, true), book.expected[static_cast<std::size_t>(n - 1)])
             << "line " << n;
+        ASSERT_EQ(textWindowSeesCells(book.image, n), state.lastLineIsCell) << "line " << n;
     }
 }
 

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
 
     auto terminal = quire::TerminalBackend::open(error);
     if (!terminal) {
-        std::fprintf(stderr, "quire: %s\n", error.c_str());
+        // The terminal's refusals already begin with the program's name.
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     const int code = quire::runProgram(*terminal, image, std::move(setup));

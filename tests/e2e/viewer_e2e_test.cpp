@@ -145,6 +145,7 @@ TEST(ViewerStart, TooSmallTerminalGivesExitCodeOneAndOneLine) {
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     EXPECT_NE(err.find("80 columns and 24 rows"), std::string::npos) << err;
     EXPECT_NE(err.find("70x20"), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("quire needs a terminal", 0), 0u) << err;
     EXPECT_FALSE(t.altScreen());
     EXPECT_EQ(t.rawOutput().find("\x1b[?1049h"), std::string::npos);
     EXPECT_TRUE(t.terminalGivenBack());

@@ -102,6 +102,42 @@ TEST_F(RunProgramTest, FailureMessages) {
     }
 }
 
+// The codes the swap engine reports: 8 gives the four-row advice, 1 (the
+// image could not be stored) the "Cannot execute " line.
+TEST_F(RunProgramTest, EngineResultMessages) {
+    script(root / "bin" / "prog");
+    struct Case {
+        int code;
+        std::vector<std::string> rows;  // rows 10 ..
+    };
+    const Case cases[] = {
+        {8,
+         {"Not enough memory to run program.", "Consider increasing the availability of",
+          "either EMS memory or disk space on current drive.", "Press any key."}},
+        {1, {"Cannot execute PROG   Press any key."}},
+    };
+    for (const Case& c : cases) {
+        auto h = viewer("[X:prog]");
+        static int result = 0;
+        result = c.code;
+        SwapHooks hooks;
+        hooks.initHook = [](void*, const std::uint8_t*, const std::string&) { return true; };
+        hooks.execHook = [](void*, const std::string&, const std::string&) { return result; };
+        h->v.launch.hooks = hooks;
+        h->backend.key('X');
+        EXPECT_EQ(h->run(), testing::kScriptEnded);
+        EXPECT_EQ(h->v.launch.execResult, c.code);
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const int y = 10 + static_cast<int>(i);
+            const std::string& text = c.rows[i];
+            const std::size_t x = (80 - text.size()) / 2;
+            EXPECT_EQ(h->row(y).substr(x, text.size()), text) << c.code << " row " << y;
+            EXPECT_EQ(h->cell(static_cast<int>(x) + 1, y).attr, composeAttribute(14, 0)) << c.code << " row " << y;
+        }
+        EXPECT_EQ(h->row(10 + static_cast<int>(c.rows.size())).find_first_not_of(' '), std::string::npos) << c.code;
+    }
+}
+
 TEST_F(RunProgramTest, PauseUnlessNoPauseAndScreenTakenBack) {
     script(root / "bin" / "prog");
     {

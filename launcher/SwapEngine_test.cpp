@@ -102,6 +102,16 @@ TEST_F(SwapEngineTest, StoreChoice) {
         shutdownSwap(e);
         EXPECT_FALSE(std::filesystem::exists(swapName)) << c.what;
     }
+    // No expanded memory at all: the file as well.
+    SwapEngine e;
+    initSwapEngine(e, &arena.arena);
+    SwapFaults f;
+    f.noExpandedMemory = true;
+    e.faults = &f;
+    EXPECT_TRUE(initSwap(e, top(), swapName));
+    EXPECT_FALSE(e.emsAllocated);
+    EXPECT_TRUE(e.swapFileAllocated);
+    shutdownSwap(e);
 }
 
 TEST_F(SwapEngineTest, SwapFileIsNewAndPrivate) {

@@ -182,6 +182,9 @@ private:
         std::string firstPrefix;  // indent (and list marker) of the first line
         std::string hangPrefix;   // indent of the lines after it
         SourcePos pos;
+        // Where each source line's atoms begin: (atom index, source line),
+        // so that a book line names the source line of its first word.
+        std::vector<std::pair<std::size_t, int>> lineStarts;
     } para_;
     Spans spans_;  // emphasis state of the open paragraph or block
 
@@ -846,6 +849,7 @@ void Parser::paragraphLine(const SourceLine& line) {
     const std::size_t marker = listMarker(text, indentEnd);
     if (para_.active && marker == 0) {
         para_.atoms.push_back({Atom::Space, ' '});
+        para_.lineStarts.push_back({para_.atoms.size(), line.number});
         convert(line, indentEnd, text.size(), Mode::Marked, para_.atoms);
         return;
     }
@@ -854,6 +858,7 @@ void Parser::paragraphLine(const SourceLine& line) {
     para_.pos = {line.number, 1};
     para_.firstPrefix = std::string(static_cast<std::size_t>(indent), ' ') + text.substr(indentEnd, marker);
     para_.hangPrefix = std::string(static_cast<std::size_t>(indent) + marker, ' ');
+    para_.lineStarts.push_back({0, line.number});
     convert(line, indentEnd + marker, text.size(), Mode::Marked, para_.atoms);
 }
 
@@ -873,13 +878,20 @@ void Parser::flushParagraph() {
         int width = 0;
         Spans before;  // emphasis open before the word
         Spans after;
+        int sourceLine = 0;
     };
     // The emphasis walk is redone here from the toggles: spans_ already
     // holds the state at the paragraph's end, for the error below.
     std::vector<Word> words;
     Spans state;
     bool inWord = false;
-    for (const Atom& a : para_.atoms) {
+    std::size_t nextStart = 0;
+    int sourceLine = para_.pos.line;
+    for (std::size_t ai = 0; ai < para_.atoms.size(); ++ai) {
+        const Atom& a = para_.atoms[ai];
+        while (nextStart < para_.lineStarts.size() && para_.lineStarts[nextStart].first <= ai) {
+            sourceLine = para_.lineStarts[nextStart++].second;
+        }
         if (a.kind == Atom::Space) {
             inWord = false;
             continue;
@@ -887,6 +899,7 @@ void Parser::flushParagraph() {
         if (!inWord) {
             words.push_back({});
             words.back().before = state;
+            words.back().sourceLine = sourceLine;
             inWord = true;
         }
         Word& w = words.back();
@@ -946,7 +959,7 @@ void Parser::flushParagraph() {
             }
             bytes += words[e - 1].after.offBytes();
         }
-        addLine(book_.lines, std::move(bytes), {para_.pos.line, 1});
+        addLine(book_.lines, std::move(bytes), {b < e ? words[b].sourceLine : para_.pos.line, 1});
     }
     closeSpans("paragraph");
     para_ = Paragraph{};

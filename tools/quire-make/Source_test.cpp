@@ -261,6 +261,8 @@ TEST(BookLimits, NameTheSourceLine) {
         {"more than 16,800 lines", many, 16801, 1, "line 16,801 of the book"},
         {"a line over 255 characters", "```\n" + std::string(250, 'x') + "\tx\n```\n", 2, 1,
          "259 characters long (tabs as 8), more than the 255"},
+        {"a wrapped line names the source line of its first word", "x y\nz\n" + std::string(256, 'w') + "\n", 3,
+         1, "256 characters long"},
         // The text window would draw these as cell lines, literal or not.
         {"a paragraph starting with a left arrow", "x\n\n\xE2\x86\x90 y\n", 3, 1, "cannot start with"},
         {"a block line starting with a left arrow", "```\n\xE2\x86\x90\n```\n", 2, 1, "cannot start with"},

@@ -28,9 +28,12 @@ void destroyArena(MemoryArena& arena) {
 
 bool releaseArena(MemoryArena& arena, SwapFaults* faults) {
     if (arena.base == nullptr || (faults != nullptr && faults->refuseShrink)) return false;
-    if (::madvise(arena.base, arena.size, MADV_DONTNEED) != 0) return false;
+    // Inaccessible first: if that fails nothing is lost yet and the viewer
+    // runs on. Once it holds, giving the pages back can only free memory;
+    // should it fail, the pages merely stay where they are.
     if (::mprotect(arena.base, arena.size, PROT_NONE) != 0) return false;
     arena.accessible = false;
+    (void)::madvise(arena.base, arena.size, MADV_DONTNEED);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "book/SampleImage.h"
 #include "book/Validator.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/TerminalBackend.h"
 #include "viewer/Viewer.h"
 
@@ -51,6 +52,7 @@ bool loadBook(quire::BookImage& image, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quire::recordStartSignals();
     quire::BookImage image;
     std::string error;
     if (!loadBook(image, error)) {

@@ -104,6 +104,35 @@ std::string searchProgramPath(const std::string& name, const std::string& pathVa
     return {};
 }
 
+namespace {
+
+// The signals whose handling a program gets as quire found it at start.
+constexpr int kPassedSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGWINCH, SIGCHLD, SIGXFSZ};
+
+// Which of them were ignored when quire started (under nohup, say). This is
+// process-wide state of the operating system, read once, before the terminal
+// backend or any command changes a handler.
+struct StartSignals {
+    bool recorded = false;
+    sigset_t ignored;
+};
+StartSignals& startSignals() {
+    static StartSignals s;
+    return s;
+}
+
+}  // namespace
+
+void recordStartSignals() {
+    StartSignals& s = startSignals();
+    sigemptyset(&s.ignored);
+    for (const int sig : kPassedSignals) {
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) sigaddset(&s.ignored, sig);
+    }
+    s.recorded = true;
+}
+
 int spawnAndWait(const char* path, char* const argv[]) {
     struct sigaction ignore {}, oldInt {}, oldQuit {};
     ignore.sa_handler = SIG_IGN;
@@ -115,7 +144,12 @@ int spawnAndWait(const char* path, char* const argv[]) {
     posix_spawnattr_init(&attr);
     sigset_t defaults, empty;
     sigemptyset(&defaults);
-    for (const int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGWINCH, SIGCHLD}) sigaddset(&defaults, s);
+    // Every passed signal goes back to its default handling unless it was
+    // ignored at start, in which case the program inherits it ignored.
+    const StartSignals& start = startSignals();
+    for (const int sig : kPassedSignals) {
+        if (!start.recorded || !sigismember(&start.ignored, sig)) sigaddset(&defaults, sig);
+    }
     sigemptyset(&empty);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &empty);

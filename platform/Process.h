@@ -32,9 +32,14 @@ std::string findProgramFile(const std::string& path);
 // order; empty when nothing is found.
 std::string searchProgramPath(const std::string& name, const std::string& pathValue);
 
+// Notes which signals were ignored when the program started, so that a
+// program run later gets them as they were found. Call first thing in main.
+void recordStartSignals();
+
 // Starts the program (path as given, relative to the current directory
 // when it has no '/'), with the viewer's environment, and waits for it to
-// end. The program gets the default dispositions of the terminal signals;
+// end. The program gets the terminal signals as quire found them at start
+// (default handling, or ignored when they were ignored then);
 // while it runs the viewer ignores SIGINT and SIGQUIT, which the terminal
 // sends to both. Returns 0 when it ran (its exit status is not looked at),
 // else the DOS code of the error. Allocates nothing.

@@ -94,7 +94,10 @@ void drawMenu(Viewer& v, const MenuColours& c, MenuLayout& layout) {
     for (int k = 1; k <= n; ++k) drawTitle(v, layout, k, attr);
     drawTitle(v, layout, v.st.menuChoice, c.highlightAttr);
     setTextAttr(v.con, attr);
-    if (boxed) centreTextAt(v, 1, kScreenColumns, v.st.screenRows, attr, kMenuHint);
+    // On a 24-row screen the longest three-column lists reach the hint's row;
+    // the titles keep it then, so none is hidden under the hint.
+    const bool hintRowFree = layout.topRow + layout.rowsInColumn1 < v.st.screenRows;
+    if (boxed && hintRowFree) centreTextAt(v, 1, kScreenColumns, v.st.screenRows, attr, kMenuHint);
 }
 
 [[noreturn]] void quitFromMenu(Viewer& v) {

@@ -96,6 +96,19 @@ TEST_P(BoxedMenu, BorderTitlePanelTitlesAndHint) {
 
 INSTANTIATE_TEST_SUITE_P(ScreenHeights, BoxedMenu, ::testing::Values(25, 43, 50));
 
+TEST(BoxedMenu, LongestListOnTwentyFourRowsKeepsItsLastRowForTitles) {
+    ViewerHarness h(menuBook(56).build(), 24);
+    EXPECT_EQ(h.start(), kScriptEnded);
+    const MenuLayout layout = layOutMenu(h.v);
+    ASSERT_EQ(layout.topRow + layout.rowsInColumn1, 24);
+    EXPECT_EQ(h.row(24).find(std::string(kMenuHint)), std::string::npos);
+    EXPECT_NE(h.row(24).find("Section 19"), std::string::npos);
+    // On 25 rows the same list leaves the hint its row.
+    ViewerHarness tall(menuBook(56).build(), 25);
+    EXPECT_EQ(tall.start(), kScriptEnded);
+    EXPECT_TRUE(showsMenu(tall));
+}
+
 TEST(MenuChoice, DownAndEnterOpenTheSectionAndRedraw) {
     ViewerHarness h(menuBook(3).build());
     h.backend.extended(kScanDown).key(kEnter);
@@ -395,7 +408,8 @@ TEST(ShippedHelp, DosTextOfKeyLinesThatFitOnTwentyFiveRows) {
         start = end + 2;
     }
     EXPECT_GE(lines, 10);
-    EXPECT_LE(lines, 21);
+    // All of it shows on the smallest screen quire accepts: 24 rows less 4.
+    EXPECT_LE(lines, 20);
 }
 
 TEST(ShippedHelp, HAndF1ShowItWholeAndTheTextComesBack) {

@@ -63,21 +63,28 @@ std::string sizeMessage(int columns, int rows) {
 // when it is given back.
 struct SignalRestore {
     volatile sig_atomic_t active = 0;
+    volatile sig_atomic_t shapeSet = 0;  // the cursor shape was changed: put the default back
     termios shellModes{};
     char text[256] = {};
     std::size_t length = 0;
+    char shapeText[32] = {};
+    std::size_t shapeLength = 0;
 };
 SignalRestore gSignalRestore;
 
 extern "C" void restoreTerminalOnSignal(int sig) {
     if (gSignalRestore.active) {
         const int saved = errno;
-        std::size_t done = 0;
-        while (done < gSignalRestore.length) {
-            const ssize_t n = ::write(STDOUT_FILENO, gSignalRestore.text + done, gSignalRestore.length - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
+        auto writeAll = [](const char* text, std::size_t length) {
+            std::size_t done = 0;
+            while (done < length) {
+                const ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+        };
+        if (gSignalRestore.shapeSet) writeAll(gSignalRestore.shapeText, gSignalRestore.shapeLength);
+        writeAll(gSignalRestore.text, gSignalRestore.length);
         ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
         errno = saved;
     }
@@ -128,6 +135,7 @@ private:
     void drawRow(const TextScreen& screen, int y);
     void placeCursor(const TextScreen& screen, int rows);
     void setCursorVisibility(int visibility);
+    void setUnderlineCursor(bool underline);
     void repaintShown();
 
     std::optional<RawKey> readRaw(bool wait);
@@ -150,6 +158,11 @@ private:
     std::array<attr_t, 256> styleAttrs_{};
     std::array<short, 256> stylePairs_{};
     int cursorVisibility_ = -1;
+    // The terminal's cursor shape strings (DECSCUSR), where it has them:
+    // the underline shape while quire shows its cursor, the default after.
+    std::string underlineShape_;
+    std::string defaultShape_;
+    bool underlineSet_ = false;
 
     std::unordered_map<int, PcKey> keyCodes_;
     std::deque<RawKey> pushedBack_;
@@ -212,6 +225,16 @@ bool CursesTerminal::start(std::string& error) {
     appendCapability(restore, "rmcup");
     gSignalRestore.length = std::min(restore.size(), sizeof gSignalRestore.text);
     std::memcpy(gSignalRestore.text, restore.data(), gSignalRestore.length);
+
+    const char* setShape = tigetstr("Ss");
+    const char* resetShape = tigetstr("Se");
+    if (setShape != nullptr && setShape != reinterpret_cast<const char*>(-1) && resetShape != nullptr &&
+        resetShape != reinterpret_cast<const char*>(-1) && std::strlen(resetShape) < sizeof gSignalRestore.shapeText) {
+        underlineShape_ = tiparm(setShape, 4);  // steady underline
+        defaultShape_ = resetShape;
+        gSignalRestore.shapeLength = defaultShape_.size();
+        std::memcpy(gSignalRestore.shapeText, defaultShape_.data(), gSignalRestore.shapeLength);
+    }
     installSignalHandlers();
     gSignalRestore.active = 1;
 
@@ -225,6 +248,7 @@ CursesTerminal::~CursesTerminal() {
     gSignalRestore.active = 0;
     if (screen_ != nullptr) {
         if (!isendwin()) {
+            setUnderlineCursor(false);
             curs_set(1);
             endwin();
         }
@@ -352,6 +376,17 @@ void CursesTerminal::setCursorVisibility(int visibility) {
     cursorVisibility_ = visibility;
 }
 
+// The PC cursor is an underline; where the terminal can change its cursor's
+// shape, the shape is set while the cursor shows and put back on leaving.
+void CursesTerminal::setUnderlineCursor(bool underline) {
+    if (underline == underlineSet_ || underlineShape_.empty()) return;
+    // Straight to the terminal: the shape does not depend on what curses
+    // still holds back, and putp would leave it in stdio's buffer.
+    writeStdout(underline ? underlineShape_ : defaultShape_);
+    underlineSet_ = underline;
+    gSignalRestore.shapeSet = underline ? 1 : 0;
+}
+
 void CursesTerminal::placeCursor(const TextScreen& screen, int rows) {
     const bool visible = screen.cursorVisible && (screen.cursorStart & 0x20) == 0 &&
                          screen.contains(screen.cursorX, screen.cursorY) && screen.cursorY <= rows;
@@ -362,6 +397,7 @@ void CursesTerminal::placeCursor(const TextScreen& screen, int rows) {
         leaveok(stdscr, TRUE);
     }
     setCursorVisibility(visible ? 1 : 0);
+    if (visible) setUnderlineCursor(true);
 }
 
 void CursesTerminal::present(TextScreen& screen) {
@@ -538,6 +574,7 @@ std::int64_t CursesTerminal::nowMs() {
 void CursesTerminal::leaveFullScreen() {
     if (!fullScreen_) return;
     gSignalRestore.active = 0;
+    setUnderlineCursor(false);
     def_prog_mode();
     endwin();
     fullScreen_ = false;

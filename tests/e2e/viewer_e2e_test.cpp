@@ -122,6 +122,23 @@ TEST_F(Viewer, EscThenNGivesTheBarsBack) {
     EXPECT_TRUE(t.running());
 }
 
+// The cursor of a question is the PC's underline where the terminal can
+// shape its cursor (xterm-256color has Ss and Se); the end puts the
+// terminal's own shape back.
+TEST_F(Viewer, QuestionCursorIsAnUnderlineAndTheEndPutsTheShapeBack) {
+    constexpr std::string_view kUnderline = "\x1b[4 q", kDefaultShape = "\x1b[2 q";
+    EXPECT_EQ(t.rawOutput().find(kUnderline), std::string::npos);
+    ASSERT_TRUE(press("f", [&] { return t.cursorVisible(); })) << t.screenText();
+    EXPECT_NE(t.rowText(25).find("Text to find: "), std::string::npos) << t.rowText(25);
+    const std::size_t underline = t.rawOutput().rfind(kUnderline);
+    ASSERT_NE(underline, std::string::npos);
+    ASSERT_TRUE(press(keys::kEsc, [&] { return !t.cursorVisible(); })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_NE(t.rawOutput().find(kDefaultShape, underline), std::string::npos);
+    EXPECT_TRUE(t.terminalGivenBack()) << t.screenText();
+}
+
 TEST_F(Viewer, QExitsWithCodeZeroAndGivesTheTerminalBack) {
     t.send("q");
     EXPECT_EQ(t.waitExit(), 0);

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "book/Binding.h"
+#include "book/Validator.h"
 #include "tools/quire-make/Assemble.h"
 #include "tools/quire-make/Cp437.h"
 #include "tools/quire-make/Dump.h"
@@ -340,7 +341,8 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return 1;
         }
         out << dumpBook(image);
-        return 0;
+        // The listing says what is wrong with an unsound book; so does the exit code.
+        return validateBook(image).empty() ? 0 : 1;
     }
     if (o.source.empty()) {
         err << "quire-make: no source given (see quire-make --help)\n";

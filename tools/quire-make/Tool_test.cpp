@@ -136,6 +136,12 @@ TEST_F(ToolTest, ImageAndCppArray) {
     EXPECT_NE(out.str().find("     1  packed     2  text\n"), std::string::npos) << out.str();
 }
 
+TEST_F(ToolTest, DumpOfAnUnsoundImageSaysSoAndFails) {
+    write("zero.img", std::string(kImageSize, '\0'));
+    EXPECT_EQ(run({"--dump", path("zero.img")}), 1);
+    EXPECT_NE(out.str().find("NOT SOUND"), std::string::npos) << out.str();
+}
+
 TEST_F(ToolTest, UsageAndInputErrors) {
     write("book.txt", "x\n");
     write("noext", "x\n");

@@ -48,7 +48,8 @@ public:
     virtual void present(TextScreen& screen) = 0;
     // Waits for the next key (or a resize or a break).
     virtual KeyEvent waitKey() = 0;
-    // True when a key is waiting; never blocks.
+    // True when a key (or a break) is waiting; a terminal resize alone does
+    // not count, so that a job polling for Esc never blocks on one. Never blocks.
     virtual bool keyWaiting() = 0;
     // A pause in milliseconds.
     virtual void delay(int milliseconds) = 0;

@@ -55,6 +55,13 @@ KeyEvent HeadlessBackend::waitKey() {
     return e;
 }
 
+bool HeadlessBackend::keyWaiting() {
+    for (const KeyEvent& e : script_) {
+        if (e.kind != KeyEvent::Kind::Resize) return true;
+    }
+    return false;
+}
+
 std::string HeadlessBackend::rowText(int y) const {
     std::string s;
     for (int x = 1; x <= kScreenColumns; ++x) s.push_back(static_cast<char>(presented.at(x, y).ch));

@@ -26,7 +26,7 @@ public:
     void present(TextScreen& screen) override;
     // An exhausted script ends the program with exit code -1.
     KeyEvent waitKey() override;
-    bool keyWaiting() override { return !script_.empty(); }
+    bool keyWaiting() override;
     void delay(int milliseconds) override { clock_ += milliseconds; delays.push_back(milliseconds); }
     std::int64_t nowMs() override { return clock_; }
     void leaveFullScreen() override { fullScreen = false; ++leaves; }

@@ -552,12 +552,15 @@ KeyEvent CursesTerminal::waitKey() {
 }
 
 bool CursesTerminal::keyWaiting() {
-    while (pendingEvents_.empty()) {
+    for (;;) {
+        // A resize stays queued for the next key read; on its own it is no key.
+        for (const KeyEvent& e : pendingEvents_) {
+            if (e.kind != KeyEvent::Kind::Resize) return true;
+        }
         const auto raw = readRaw(false);
         if (!raw) return false;
         if (const auto event = decode(*raw)) pendingEvents_.push_back(*event);
     }
-    return true;
 }
 
 void CursesTerminal::delay(int milliseconds) {

@@ -350,3 +350,21 @@ TEST(FindScan, OtherKeyDuringScanIsDiscarded) {
 
 }  // namespace
 }  // namespace quire::testing
+
+namespace quire::testing {
+namespace {
+
+// A resize while the scan runs is no key: the scan goes on to its hit, and
+// the command loop takes the new height afterwards.
+TEST(FindScan, ResizeDuringTheScanDoesNotStallIt) {
+    Rig r(numberedBook(300).build());
+    r.find("Line 299", 'G');
+    r.backend.resize(30);
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(r.v.search.resumeLine, 300);
+    EXPECT_EQ(r.v.st.screenRows, 30);
+    EXPECT_EQ(r.backend.rowText(30).substr(0, 4), " L: ");
+}
+
+}  // namespace
+}  // namespace quire::testing

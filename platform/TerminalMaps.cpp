@@ -216,7 +216,11 @@ CellStyle cellStyle(TextAttribute attr, ColourDepth depth, bool noColor, bool bl
     if (depth == ColourDepth::Colour8) {
         // Eight colours: bright foregrounds as bold, bit 7 (blink or bright
         // background) as blink, the only thing such terminals offer for it.
-        style.pair = ((bg << 3) | (fg & 7)) ^ 0x07;
+        // A bright background that would lose its text (black on dark grey,
+        // the bars of schemes 3 and 6) takes the nearest other grey instead.
+        int background = bg;
+        if (bit7 && !blinkEnabled && background == (fg & 7)) background = background == 7 ? 0 : 7;
+        style.pair = ((background << 3) | (fg & 7)) ^ 0x07;
         if (fg & 8) style.flags |= kStyleBold;
         if (bit7) style.flags |= kStyleBlink;
     } else {

@@ -137,6 +137,10 @@ TEST(Colours, Depth8BoldAndBlink) {
         {0x9E, false, {((1 << 3) | 6) ^ 7, 3, 4, kStyleBold | kStyleBlink}},  // bright background: blink
         {0x9E, true, {((1 << 3) | 6) ^ 7, 3, 4, kStyleBold | kStyleBlink}},
         {0x70, false, {((7 << 3) | 0) ^ 7, 0, 7, 0}},
+        // Black on dark grey would be black on black: grey takes its place.
+        {0x80, false, {((7 << 3) | 0) ^ 7, 0, 7, kStyleBlink}},
+        {0x80, true, {0x07, 0, 0, kStyleBlink}},  // blinking black on black, as the attribute says
+        {0xF7, false, {((0 << 3) | 7) ^ 7, 7, 0, kStyleBlink}},
     });
 }
 

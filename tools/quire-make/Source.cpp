@@ -209,6 +209,7 @@ private:
     void flushParagraph();
     void closeSpans(const char* where);
     void addLine(std::vector<BookLine>& into, std::string bytes, SourcePos pos);
+    void checkUnmeantMarker(std::string_view bytes, SourcePos pos, bool isHeading);
 
     // Inline conversion of line.text[from, to) appended to out.
     void convert(const SourceLine& line, std::size_t from, std::size_t to, Mode mode, std::vector<Atom>& out);
@@ -586,6 +587,26 @@ std::size_t Parser::frontMatter(const std::vector<SourceLine>& lines) {
 // ---------------------------------------------------------------------------
 // Body
 
+// A line whose bytes begin with "[X" or "-C-" is a program tag or a
+// screen-only line to the viewer, however the source wrote it. Only a source
+// line that begins with the marker as written is meant so: an escaped one
+// (\[X, \-C-, -C\-) or a heading that begins with one is an error rather
+// than a tag or a marker the writer did not ask for.
+void Parser::checkUnmeantMarker(std::string_view bytes, SourcePos pos, bool isHeading) {
+    const bool tag = startsWith(bytes, "[X");
+    if (!tag && !startsWith(bytes, "-C-")) return;
+    const std::string marker = tag ? "[X" : "-C-";
+    const std::string reading = tag ? "a program tag" : "a screen-only line";
+    if (isHeading) {
+        diag_.error(pos, "a heading cannot begin with \"" + marker + "\": the viewer would read the heading line as " +
+                             reading + "; put \"\\ \" before it");
+    } else {
+        diag_.error(pos, "\"" + marker + "\" at the start of a line is read by the viewer as " + reading +
+                             ", escaped or not; put \"\\ \" before it to show it as text (without the escape "
+                             "the line is " + reading + ")");
+    }
+}
+
 void Parser::addLine(std::vector<BookLine>& into, std::string bytes, SourcePos pos) {
     BookLine l;
     l.kind = LineKind::Text;
@@ -758,6 +779,7 @@ void Parser::heading(const SourceLine& line, bool titled) {
     spans_ = Spans{};
     convert(line, start, shownEnd, Mode::Marked, shown);
     closeSpans("heading");
+    checkUnmeantMarker(bytesOf(shown), {line.number, columnOf(text, start)}, true);
     // Trailing blanks before the "|".
     while (!shown.empty() && shown.back().kind == Atom::Space) shown.pop_back();
     std::string title;
@@ -959,6 +981,9 @@ void Parser::flushParagraph() {
             }
             bytes += words[e - 1].after.offBytes();
         }
+        // Wrapping keeps markers off the later lines; the first line begins
+        // with one only through an escape, the source line beginning there.
+        if (r == 0) checkUnmeantMarker(bytes, {para_.pos.line, 1}, false);
         addLine(book_.lines, std::move(bytes), {b < e ? words[b].sourceLine : para_.pos.line, 1});
     }
     closeSpans("paragraph");
@@ -978,7 +1003,12 @@ std::size_t Parser::block(const std::vector<SourceLine>& lines, std::size_t open
             (line.text.size() == 6 || line.text[6] == ' ' || line.text[6] == '\t')) {
             cells(line, 6, into);
         } else {
-            addLine(into, blockLine(line, mode), {line.number, 1});
+            std::string bytes = blockLine(line, mode);
+            // The menu's background lines are drawn as they stand.
+            if (kind != "menu" && !startsWith(line.text, "[X") && !startsWith(line.text, "-C-")) {
+                checkUnmeantMarker(bytes, {line.number, 1}, false);
+            }
+            addLine(into, std::move(bytes), {line.number, 1});
         }
         if (kind == "menu" && into.size() == static_cast<std::size_t>(kMaxMenuLines) + 1) {
             diag_.error({line.number, 1}, "menu background line " + std::to_string(into.size()) +

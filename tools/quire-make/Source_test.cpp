@@ -48,6 +48,11 @@ TEST(SourceLines, EachKindOfLine) {
         {"raw keeps everything", "```raw\n*x* \\y  \n# z\n```\n", {"*x* \\y  ", "# z"}},
         {"program tag passes through", "[X:prog a*b] *x*\n", {"[X:prog a*b] " + B1 + "x" + B0}},
         {"screen-only line", "-C-*see* this\n", {"-C-" + B1 + "see" + B0 + " this"}},
+        {"a tag in a verbatim block", "```\n[Xd] t\n-C-x\n```\n", {"[Xd] t", "-C-x"}},
+        {"a non-breaking space before a tag", "\\ [Xd] t\n", {" [Xd] t"}},
+        {"an escaped tag inside a paragraph", "a\n\\[Xd] \\-C-\n", {"a [Xd] -C-"}},
+        {"a heading with a non-breaking space before a tag", "# \\ [Xd] t\nx\n", {kHidden, " [Xd] t", "x"}},
+        {"a tag on the menu background", "x\n```menu\n\\[Xd]\n```\n", {"x"}},
         {"page break", "a\n@page\n\f\nb\n", {"a", "\f", "\f", "b"}},
         {"comment", "a\n%% not shown\nb\n", {"a b"}},
         {"CRLF and a byte order mark", "\xEF\xBB\xBFone\r\ntwo\r\n\r\nthree\r\n", {"one two", "", "three"}},
@@ -222,6 +227,33 @@ TEST(SourceErrors, NameLineColumnAndLimit) {
         EXPECT_EQ(first.pos.line, c.line) << c.name << ": " << first.message;
         EXPECT_EQ(first.pos.column, c.column) << c.name << ": " << first.message;
         EXPECT_NE(first.message.find(c.message), std::string::npos) << c.name << ": " << first.message;
+    }
+}
+
+// A book line that begins with "[X" or "-C-" is a tag or a screen-only line
+// to the viewer; only a source line that begins so as written means it. An
+// escape or a heading cannot make one: they are errors that say what to do.
+TEST(SourceErrors, AMarkerTheWriterDidNotMean) {
+    const ErrorCase cases[] = {
+        {"an escaped tag", "\\[Xdate] today\n", 1, 1, "read by the viewer as a program tag"},
+        {"an escaped screen-only marker", "\\-C-x\n", 1, 1, "read by the viewer as a screen-only line"},
+        {"the marker's last dash escaped", "-C\\-x\n", 1, 1, "a screen-only line"},
+        {"a later paragraph", "a\n\n\\[Xd] t\n", 3, 1, "a program tag"},
+        {"in a verbatim block", "```\nok\n\\[Xd] t\n```\n", 3, 1, "a program tag"},
+        {"a heading that begins with a tag", "# [Xdate] today\nx\n", 1, 3,
+         "a heading cannot begin with \"[X\": the viewer would read the heading line as a program tag"},
+        {"a heading that begins with -C-", "#  -C-x\nx\n", 1, 4, "as a screen-only line"},
+        {"an escaped one in a heading", "## \\[Xd]\nx\n", 1, 4, "a heading cannot begin with"},
+    };
+    for (const ErrorCase& c : cases) {
+        Diagnostics d;
+        parseSource(c.source, {}, d);
+        ASSERT_TRUE(d.hasErrors()) << c.name;
+        const Diagnostic& first = d.items.front();
+        EXPECT_EQ(first.pos.line, c.line) << c.name << ": " << first.message;
+        EXPECT_EQ(first.pos.column, c.column) << c.name << ": " << first.message;
+        EXPECT_NE(first.message.find(c.message), std::string::npos) << c.name << ": " << first.message;
+        EXPECT_NE(first.message.find("put \"\\ \" before it"), std::string::npos) << c.name << ": " << first.message;
     }
 }
 

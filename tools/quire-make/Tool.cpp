@@ -100,6 +100,9 @@ The body, line by line:
   -C-text                  a line shown on the screen only
   [X:PROG ARGS]text        a program tag line: the tag is passed on as it
                            stands, the text after it is shown
+                           (only a line that begins with "-C-" or "[X" as
+                           written is one; escaped, or in a heading, they
+                           are an error: put "\ " before them for text)
   %% comment               left out (outside blocks)
 
 Markup: *bold*, ~italic~, ^underlined^; a span may run over several lines of

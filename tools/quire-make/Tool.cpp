@@ -409,9 +409,13 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         char ratio[32];
         std::snprintf(ratio, sizeof ratio, "%.1f%%",
                       s.rawBytes ? 100.0 * static_cast<double>(s.packedBytes) / static_cast<double>(s.rawBytes) : 0.0);
-        out << o.source << ": " << withCommas(static_cast<std::size_t>(s.lines)) << " lines";
-        if (s.menuLines) out << " and " << s.menuLines << " menu lines";
-        out << ", " << s.sections << " sections (" << s.sectionTitles << " with titles)\n";
+        auto count = [](std::size_t n, const char* one, const char* many) {
+            return withCommas(n) + " " + (n == 1 ? one : many);
+        };
+        out << o.source << ": " << count(static_cast<std::size_t>(s.lines), "line", "lines");
+        if (s.menuLines) out << " and " << count(static_cast<std::size_t>(s.menuLines), "menu line", "menu lines");
+        out << ", " << count(static_cast<std::size_t>(s.sections), "section", "sections") << " ("
+            << s.sectionTitles << (s.sectionTitles == 1 ? " with a title)\n" : " with titles)\n");
         out << "  raw " << withCommas(s.rawBytes) << " bytes, packed " << withCommas(s.packedBytes) << " bytes ("
             << ratio << "), " << withCommas(kPackedTextSize - s.packedBytes) << " of "
             << withCommas(kPackedTextSize) << " bytes free\n";

@@ -136,6 +136,23 @@ TEST_F(ToolTest, ImageAndCppArray) {
     EXPECT_NE(out.str().find("     1  packed     2  text\n"), std::string::npos) << out.str();
 }
 
+TEST_F(ToolTest, TheReportCountsInTheSingularForOne) {
+    const struct {
+        const char* source;
+        const char* report;
+    } cases[] = {
+        {"x\n", ": 1 line, 0 sections (0 with titles)\n"},
+        {"# A\n", ": 2 lines, 1 section (1 with a title)\n"},  // hidden, heading
+        {"# A\n```menu\nm\n```\n", ": 2 lines and 1 menu line, 1 section (1 with a title)\n"},
+        {"# A\n# B\n## C\n```menu\nm\nn\n```\n", ": 6 lines and 2 menu lines, 3 sections (2 with titles)\n"},
+    };
+    for (const auto& c : cases) {
+        write("book.txt", c.source);
+        ASSERT_EQ(run({path("book.txt"), "--image", path("book.img")}), 0) << err.str();
+        EXPECT_EQ(out.str().substr(0, out.str().find('\n') + 1), path("book.txt") + c.report) << c.source;
+    }
+}
+
 TEST_F(ToolTest, DumpOfAnUnsoundImageSaysSoAndFails) {
     write("zero.img", std::string(kImageSize, '\0'));
     EXPECT_EQ(run({"--dump", path("zero.img")}), 1);

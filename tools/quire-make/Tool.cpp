@@ -238,7 +238,8 @@ std::string parseArgs(const std::vector<std::string>& args, Options& o) {
 
 }  // namespace
 
-std::string writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool executable) {
+std::string stageFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool executable,
+                      std::vector<StagedFile>& staged) {
     std::string pattern = path + ".tmp-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return "cannot create a file beside " + path + ": " + std::strerror(errno);
@@ -259,10 +260,68 @@ std::string writeFileAtomically(const std::string& path, const std::vector<std::
         error = "cannot set the mode of " + path + ": " + std::strerror(errno);
     }
     if (close(fd) != 0 && error.empty()) error = "cannot write " + path + ": " + std::strerror(errno);
-    if (error.empty() && std::rename(pattern.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    if (!error.empty()) {
+        unlink(pattern.c_str());
+        return error;
     }
-    if (!error.empty()) unlink(pattern.c_str());
+    staged.push_back({path, pattern});
+    return {};
+}
+
+void discardStaged(std::vector<StagedFile>& staged) {
+    for (const StagedFile& f : staged) unlink(f.temp.c_str());
+    staged.clear();
+}
+
+std::string commitStaged(std::vector<StagedFile>& staged) {
+    // A target in the way is kept under a second name until every file is in
+    // place, so that a rename that fails halfway can be undone.
+    struct Undo {
+        std::string target, backup;  // backup empty: the target did not exist
+    };
+    std::vector<Undo> undo;
+    std::string error;
+    for (std::size_t i = 0; i < staged.size() && error.empty(); ++i) {
+        const StagedFile& f = staged[i];
+        Undo u{f.target, {}};
+        struct stat st;
+        if (lstat(f.target.c_str(), &st) == 0) {
+            // (A directory is never moved aside: rename would refuse it.)
+            if (S_ISDIR(st.st_mode)) {
+                error = "cannot write " + f.target + ": " + std::strerror(EISDIR);
+                break;
+            }
+            u.backup = f.temp + ".old";
+            // A second link keeps the target in place; where links are not
+            // possible it is moved aside for the moment.
+            if (link(f.target.c_str(), u.backup.c_str()) != 0 && std::rename(f.target.c_str(), u.backup.c_str()) != 0) {
+                error = "cannot write " + f.target + ": " + std::strerror(errno);
+                break;
+            }
+        }
+        undo.push_back(u);
+        if (std::rename(f.temp.c_str(), f.target.c_str()) != 0) {
+            error = "cannot write " + f.target + ": " + std::strerror(errno);
+        }
+    }
+    if (error.empty()) {
+        for (const Undo& u : undo) {
+            if (!u.backup.empty()) unlink(u.backup.c_str());
+        }
+        staged.clear();
+        return {};
+    }
+    for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
+        if (u->backup.empty()) {
+            unlink(u->target.c_str());
+        } else {
+            // Where the target kept its place, both names are one file and
+            // the rename leaves the second name: it goes as well.
+            std::rename(u->backup.c_str(), u->target.c_str());
+            unlink(u->backup.c_str());
+        }
+    }
+    discardStaged(staged);
     return error;
 }
 
@@ -391,14 +450,22 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << diagnostics.format();
     if (!built.ok) return 1;
 
+    // All or nothing: every output is written under a temporary name first,
+    // and only when all are written do they take their targets' places.
+    std::vector<StagedFile> staged;
     if (!o.output.empty()) {
         const std::vector<std::uint8_t> bound = bindBook(viewer, built.image, error);
-        if (error.empty()) error = writeFileAtomically(o.output, bound, true);
+        if (error.empty()) error = stageFile(o.output, bound, true, staged);
     }
-    if (error.empty() && !o.image.empty()) error = writeFileAtomically(o.image, built.image.bytes(), false);
+    if (error.empty() && !o.image.empty()) error = stageFile(o.image, built.image.bytes(), false, staged);
     if (error.empty() && !o.cpp.empty()) {
         const std::string cpp = imageAsCpp(built.image, o.source);
-        error = writeFileAtomically(o.cpp, std::vector<std::uint8_t>(cpp.begin(), cpp.end()), false);
+        error = stageFile(o.cpp, std::vector<std::uint8_t>(cpp.begin(), cpp.end()), false, staged);
+    }
+    if (error.empty()) {
+        error = commitStaged(staged);
+    } else {
+        discardStaged(staged);
     }
     if (!error.empty()) {
         err << "quire-make: " << error << "\n";

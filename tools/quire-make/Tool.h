@@ -1,7 +1,7 @@
 // The quire-make command: options, reading the source, writing the bound
 // book, the image or its C++ form, and the dump. Files are written beside
-// their target under a temporary name and renamed into place, so a failed
-// run leaves no partial output.
+// their targets under temporary names and renamed into place only when all
+// are written, so a failed run leaves every target as it was.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,25 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 std::string helpText();
 
-// Writes `bytes` to `path` through a temporary file in the same directory;
-// mode 0755 (less the umask) when executable, else 0644. Empty on success,
-// otherwise what went wrong.
-std::string writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool executable);
+// An output written under a temporary name in its target's directory.
+struct StagedFile {
+    std::string target, temp;
+};
+
+// Writes `bytes` to a temporary file beside `path`, mode 0755 (less the
+// umask) when executable, else 0644, and adds it to `staged`. Empty on
+// success, otherwise what went wrong (and nothing is left behind).
+std::string stageFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool executable,
+                      std::vector<StagedFile>& staged);
+
+// Renames every staged file onto its target, all or none: when one cannot
+// take its place, the targets already replaced get their old contents back
+// (or are removed if they did not exist) and every temporary file is
+// removed. Empty on success, otherwise what went wrong; `staged` ends empty.
+std::string commitStaged(std::vector<StagedFile>& staged);
+
+// Removes the staged temporary files, leaving every target as it was.
+void discardStaged(std::vector<StagedFile>& staged);
 
 // The viewer bytes with the image and its trailer appended. A viewer that
 // already carries a book is first cut back to the bare viewer; `error` is

@@ -115,6 +115,47 @@ TEST_F(ToolTest, AFailedRunLeavesNoFile) {
     EXPECT_EQ(files(), (std::vector<std::string>{"bad.txt", "book", "good.txt", "viewer"}));
 }
 
+// With several outputs a failure on any one leaves every target as it was:
+// one that cannot be written (no such directory) before the others are in
+// place, or one that cannot take its place (a directory) after some are.
+TEST_F(ToolTest, SeveralOutputsAreWrittenAllOrNothing) {
+    write("book.txt", "text\n");
+    mkdir(path("shelf").c_str(), 0755);
+    const std::string book = path("book"), img = path("book.img"), fresh = path("fresh.img");
+    const std::string nowhere = path("nowhere/x"), shelf = path("shelf");
+    const struct {
+        std::vector<std::string> outputs;
+        const char* message;
+    } cases[] = {
+        {{"-o", book, "--image", nowhere}, "cannot create a file beside"},
+        {{"-o", book, "--cpp-array", nowhere}, "cannot create a file beside"},
+        {{"--image", img, "--cpp-array", nowhere}, "cannot create a file beside"},
+        {{"-o", book, "--image", img, "--cpp-array", nowhere}, "cannot create a file beside"},
+        {{"-o", book, "--image", shelf}, "Is a directory"},
+        {{"-o", book, "--image", img, "--cpp-array", shelf}, "Is a directory"},
+        {{"--image", fresh, "--cpp-array", shelf}, "Is a directory"},
+        {{"-o", shelf, "--image", img}, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        write("book", "old book");
+        write("book.img", "old image");
+        std::vector<std::string> args = {path("book.txt"), "--viewer", path("viewer")};
+        args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+        EXPECT_EQ(run(args), 1) << c.outputs[3];
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_TRUE(read("book") == "old book") << c.outputs[3];  // (a book would fill the screen)
+        EXPECT_TRUE(read("book.img") == "old image") << c.outputs[3];
+        EXPECT_EQ(files(), (std::vector<std::string>{"book", "book.img", "book.txt", "shelf", "viewer"}))
+            << c.outputs[3];
+    }
+    rmdir(shelf.c_str());
+    // And when all can be written, all are.
+    ASSERT_EQ(run({path("book.txt"), "--viewer", path("viewer"), "-o", book, "--image", img}), 0) << err.str();
+    EXPECT_EQ(read("book.img").size(), kImageSize);
+    EXPECT_EQ(read("book").size(), read("viewer").size() + kImageSize + kTrailerSize);
+    EXPECT_EQ(files(), (std::vector<std::string>{"book", "book.img", "book.txt", "viewer"}));
+}
+
 TEST_F(ToolTest, ImageAndCppArray) {
     write("book.txt", "text\n");
     ASSERT_EQ(run({path("book.txt"), "--image", path("book.img"), "--cpp-array", path("image.cpp")}), 0)

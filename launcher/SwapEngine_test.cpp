@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/Process.h"
@@ -24,8 +25,10 @@ protected:
         for (std::int64_t i = 0; i < kImage; ++i) arena.arena.base[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
         initSwapEngine(engine, &arena.arena);
         engine.faults = &faults;
-        dir = std::filesystem::temp_directory_path() / ("quire-swap-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
+        // A directory of its own, new for every test: process ids come round again.
+        std::string pattern = (std::filesystem::temp_directory_path() / "quire-swap-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
         swapName = (dir / "mvswap1.$$$").string();
     }
     void TearDown() override {
@@ -216,7 +219,9 @@ TEST_F(SwapEngineDeathTest, ExitCodesAfterTheImageLeftMemory) {
         {"page map while reading back", false, [](SwapFaults& f) { f.failMapAfter = 10 + 4; }, 253},
         {"image changed in expanded memory", false, [](SwapFaults& f) { f.corruptReadBack = true; }, 253},
     };
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked where it stands, the child works in this test's directory, which
+    // TearDown removes with whatever the child left there.
+    GTEST_FLAG_SET(death_test_style, "fast");
     for (const Case& c : cases) {
         const auto run = [&] {
             engine.useExpandedMemory = !c.file;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -80,10 +81,11 @@ TEST(DosTextReader, FailedReadStopsTheLine) {
 class HelpFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quire-help-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
+        // A new directory of its own (a parameterised test's name holds a
+        // "/", and process ids come round again).
+        std::string pattern = (std::filesystem::temp_directory_path() / "quire-help-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
         path_ = (dir_ / "HELP.DOC").string();
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }

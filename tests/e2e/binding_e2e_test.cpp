@@ -3,35 +3,15 @@
 // trailer that does not fit is refused with one line on standard error and
 // exit code 1, before the terminal is touched.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
-#include "book/Binding.h"
 #include "book/BookBuilder.h"
+#include "tests/e2e/BoundCopy.h"
 #include "tests/e2e/PtyTerminal.h"
 
 namespace quire::e2e {
 namespace {
-
-// Writes a copy of the viewer with `image` and a trailer for `offsetShift`
-// bytes off the true offset appended; returns its path.
-std::string bindCopy(const std::string& name, const std::vector<std::uint8_t>& image, std::int64_t offsetShift = 0) {
-    const std::string path = ::testing::TempDir() + "/" + name;
-    std::ifstream in(QUIRE_EXE, std::ios::binary);
-    std::vector<char> viewer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(viewer.data(), static_cast<std::streamsize>(viewer.size()));
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    const auto trailer = makeTrailer(static_cast<std::uint64_t>(static_cast<std::int64_t>(viewer.size()) + offsetShift));
-    out.write(reinterpret_cast<const char*>(trailer.data()), static_cast<std::streamsize>(trailer.size()));
-    out.close();
-    chmod(path.c_str(), 0755);
-    return path;
-}
 
 BookImage smallBook() {
     BookBuilder b;

@@ -16,6 +16,7 @@
 
 #include "book/Binding.h"
 #include "book/BookBuilder.h"
+#include "tests/e2e/BoundCopy.h"
 #include "tests/e2e/PtyTerminal.h"
 
 namespace quire::e2e {
@@ -95,18 +96,7 @@ std::string bindTagBook(const std::string& name, const std::string& tagLine) {
     b.shortTitle("Tag book").packed(false);
     b.line(tagLine);
     b.line("after the tag");
-    const std::vector<std::uint8_t> image = b.build().bytes();
-    const std::string path = ::testing::TempDir() + "/" + name;
-    std::ifstream in(QUIRE_EXE, std::ios::binary);
-    std::vector<char> viewer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(viewer.data(), static_cast<std::streamsize>(viewer.size()));
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    const auto trailer = makeTrailer(viewer.size());
-    out.write(reinterpret_cast<const char*>(trailer.data()), static_cast<std::streamsize>(trailer.size()));
-    out.close();
-    ::chmod(path.c_str(), 0755);
-    return path;
+    return bindCopy(name, b.build().bytes());
 }
 
 // A program whose output does not end its line: the pause prompt still

@@ -3,49 +3,14 @@
 // the failure messages (caught on the status row while the viewer pauses).
 #include <gtest/gtest.h>
 
+#include "tests/support/RecordingRig.h"
 #include "tests/support/ViewerHarness.h"
 
 namespace quire::testing {
 namespace {
 
-// A headless backend that keeps the status row as it stood at each pause.
-class PauseRecorder : public HeadlessBackend {
-public:
-    using HeadlessBackend::HeadlessBackend;
-    void delay(int milliseconds) override {
-        pausedRows.push_back(rowText(presented.rows));
-        HeadlessBackend::delay(milliseconds);
-    }
-    std::vector<std::string> pausedRows;
-    // The status row each time the scan looks for a waiting key.
-    bool keyWaiting() override {
-        if (screen != nullptr) {
-            std::string row;
-            for (int x = 1; x <= kScreenColumns; ++x) row.push_back(static_cast<char>(screen->at(x, screen->rows).ch));
-            polledRows.push_back(row);
-        }
-        return HeadlessBackend::keyWaiting();
-    }
-    const TextScreen* screen = nullptr;
-    std::vector<std::string> polledRows;
-};
-
-struct Rig {
-    explicit Rig(BookImage image) : book(std::move(image)), con(backend), v(con, book) {
-        initVideo(con);
-        initWindows(con);
-        initKeyboard(con);
-        initViewer(v);
-        backend.screen = &con.screen;
-    }
-    int run() {
-        try {
-            commandLoop(v);
-            return 0;
-        } catch (const ProgramExit& e) {
-            return e.code;
-        }
-    }
+struct Rig : RecordingRig {
+    using RecordingRig::RecordingRig;
     Rig& find(std::string_view text, char scope = 13) {
         backend.key('F').keys(text).key(13).key(static_cast<std::uint8_t>(scope));
         return *this;
@@ -66,11 +31,6 @@ struct Rig {
         }
         return xs;
     }
-
-    PauseRecorder backend;
-    BookImage book;
-    Console con;
-    Viewer v;
 };
 
 std::vector<int> span(int from, int to) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "output/SendToFile.h"
+#include "tests/support/RecordingRig.h"
 #include "tests/support/ViewerHarness.h"
 
 namespace quire::testing {
@@ -20,50 +21,14 @@ namespace {
 
 const std::string kCrLf = "\r\n";
 
-// Keeps the status row as it stands each time the viewer looks for a
-// waiting key, so that what a job shows while it runs can be read.
-class PeekBackend : public HeadlessBackend {
-public:
-    bool keyWaiting() override {
-        if (screen != nullptr) {
-            std::string row;
-            for (int x = 1; x <= kScreenColumns; ++x) row.push_back(static_cast<char>(screen->at(x, screen->rows).ch));
-            statusRows.push_back(row);
-        }
-        return HeadlessBackend::keyWaiting();
-    }
-    const TextScreen* screen = nullptr;
-    std::vector<std::string> statusRows;
-};
-
-struct SendRig {
-    explicit SendRig(BookImage image) : book(std::move(image)), con(backend), v(con, book) {
-        initVideo(con);
-        initWindows(con);
-        initKeyboard(con);
-        initViewer(v);
-        backend.screen = &con.screen;
-    }
-    int run() {
-        try {
-            commandLoop(v);
-            return 0;
-        } catch (const ProgramExit& e) {
-            return e.code;
-        }
-    }
+struct SendRig : RecordingRig {
+    using RecordingRig::RecordingRig;
     // T, the range, the name, and the answer to the exists question if any.
     SendRig& send(std::uint8_t range, const std::string& name, std::uint8_t exists = 0) {
         backend.key('T').key(range).keys(name).key(13);
         if (exists != 0) backend.key(exists);
         return *this;
     }
-    std::string status() const { return backend.rowText(backend.presented.rows); }
-
-    PeekBackend backend;
-    BookImage book;
-    Console con;
-    Viewer v;
 };
 
 class SendToFileTest : public ::testing::Test {
@@ -119,7 +84,7 @@ TEST_F(SendToFileTest, NoticeInCapitalsNameAsTyped) {
     EXPECT_FALSE(exists(path("MIXED.TXT")));
     const std::string notice = " . . . sending text to " + upperCase(path("Mixed.Txt")) + " ";
     bool seen = false;
-    for (const std::string& row : r.backend.statusRows) seen = seen || row.compare(0, notice.size(), notice) == 0;
+    for (const std::string& row : r.backend.polledRows) seen = seen || row.compare(0, notice.size(), notice) == 0;
     EXPECT_TRUE(seen);
 }
 

@@ -1,0 +1,60 @@
+// A whole viewer on a headless backend that keeps the status row as it stood
+// at each timed pause and each time a running job looked for a waiting key,
+// so that what find, print and send-to-file show while they work can be read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/HeadlessBackend.h"
+#include "viewer/Viewer.h"
+
+namespace quire::testing {
+
+class StatusRowRecorder : public HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+    void delay(int milliseconds) override {
+        pausedRows.push_back(rowText(presented.rows));
+        HeadlessBackend::delay(milliseconds);
+    }
+    bool keyWaiting() override {
+        if (screen != nullptr) {
+            std::string row;
+            for (int x = 1; x <= kScreenColumns; ++x) row.push_back(static_cast<char>(screen->at(x, screen->rows).ch));
+            polledRows.push_back(row);
+        }
+        return HeadlessBackend::keyWaiting();
+    }
+    const TextScreen* screen = nullptr;      // the live screen, for the rows polled between presents
+    std::vector<std::string> pausedRows;     // the presented status row at each pause
+    std::vector<std::string> polledRows;     // the live status row at each key test
+};
+
+// The viewer started on a book; run() runs its command loop over the keys
+// scripted into `backend` and gives the exit code (-1: the keys ran out).
+struct RecordingRig {
+    explicit RecordingRig(BookImage image) : book(std::move(image)), con(backend), v(con, book) {
+        initVideo(con);
+        initWindows(con);
+        initKeyboard(con);
+        initViewer(v);
+        backend.screen = &con.screen;
+    }
+    int run() {
+        try {
+            commandLoop(v);
+            return 0;
+        } catch (const ProgramExit& e) {
+            return e.code;
+        }
+    }
+    std::string status() const { return backend.rowText(backend.presented.rows); }
+
+    StatusRowRecorder backend;
+    BookImage book;
+    Console con;
+    Viewer v;
+};
+
+}  // namespace quire::testing

@@ -2,33 +2,22 @@
 // mask, a file channel appending, a command channel started per job, and the
 // recording fake failing part-way.
 #include "platform/PrinterChannel.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace quire {
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::readFileBytes;
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quire-printer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string dir;
+    testing::TempDirectory temp{"/tmp/quire-printer-XXXXXX"};
+    const std::string& dir = temp.dir;
 };
 
 TEST(PrinterSetting, UnsetCommandOrPath) {
@@ -74,7 +63,7 @@ TEST_F(TempDir, FileChannelAppendsAndIsReady) {
     ASSERT_TRUE(channel->beginJob());
     EXPECT_TRUE(channel->write("2"));
     EXPECT_TRUE(channel->endJob());
-    EXPECT_EQ(readAll(path), std::string("old\x1b" "E\f\r\n2", 9));
+    EXPECT_EQ(readFileBytes(path), std::string("old\x1b" "E\f\r\n2", 9));
 }
 
 TEST_F(TempDir, ChannelThatCannotOpenIsNeverReady) {
@@ -94,7 +83,7 @@ TEST_F(TempDir, CommandChannelOneRunPerJob) {
         EXPECT_TRUE(channel->write(job));
         EXPECT_TRUE(channel->endJob());
     }
-    EXPECT_EQ(readAll(out), "first\r\nend\nsecond\fend\n");
+    EXPECT_EQ(readFileBytes(out), "first\r\nend\nsecond\fend\n");
 }
 
 TEST(CommandChannel, FailingCommandAndClosedInput) {

@@ -3,6 +3,7 @@
 // job, names that cannot be made, and a write error part-way (a file-size
 // limit in a child process).
 #include "platform/TextFileOutput.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,29 +12,18 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace quire {
 namespace {
 
 class FileOutput : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quire-fileout-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    static void put(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-    static std::string get(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    testing::TempDirectory temp{"/tmp/quire-fileout-XXXXXX"};
+    const std::string& dir = temp.dir;
+    std::string path(const std::string& name) const { return temp.path(name); }
+    static void put(const std::string& p, const std::string& bytes) { testing::writeFileBytes(p, bytes); }
+    static std::string get(const std::string& p) { return testing::readFileBytes(p); }
     int entries() const {
         int n = 0;
         FILE* f = popen(("ls -A '" + dir + "' | wc -l").c_str(), "r");
@@ -43,7 +33,6 @@ protected:
         }
         return n;
     }
-    std::string dir;
 };
 
 TEST_F(FileOutput, CreateWritesAndCancelDeletes) {

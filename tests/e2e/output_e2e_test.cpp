@@ -5,30 +5,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "tests/e2e/PtyTerminal.h"
+#include "tests/support/TempDirectory.h"
 
 namespace quire::e2e {
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using quire::testing::readFileBytes;
 
 class Output : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quire-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    quire::testing::TempDirectory temp{"/tmp/quire-e2e-XXXXXX"};
+    const std::string& dir = temp.dir;
 
     // Starts quire with QUIRE_PRINTER set and opens the first section.
     void open(PtyTerminal& t, const std::string& printer) {
@@ -56,7 +46,6 @@ protected:
         EXPECT_EQ(t.waitExit(), 0);
     }
 
-    std::string dir;
 };
 
 TEST_F(Output, FindHighlightsTheHitOnRow12) {
@@ -96,13 +85,13 @@ TEST_F(Output, PrintToFileAndToCommandGiveTheSameBytes) {
         open(t, "|cat > '" + piped + "'");
         printSection(t);
     }
-    const std::string a = readAll(file);
+    const std::string a = readFileBytes(file);
     ASSERT_GT(a.size(), 200u);
     EXPECT_EQ(a.substr(0, 3), std::string("\x1b" "CB"));  // Epson page length 66
     EXPECT_EQ(a.substr(3, 74), std::string(72, ' ') + "1.");
     EXPECT_EQ(a.find("This line is shown on the screen only"), std::string::npos);
     EXPECT_EQ(a.substr(a.size() - 2), "\r\n");
-    EXPECT_EQ(readAll(piped), a);
+    EXPECT_EQ(readFileBytes(piped), a);
 }
 
 TEST_F(Output, SendSectionToFile) {
@@ -123,7 +112,7 @@ TEST_F(Output, SendSectionToFile) {
         t.pump(100);
         t.send("q");
         EXPECT_EQ(t.waitExit(), 0);
-        const std::string bytes = readAll(out);
+        const std::string bytes = readFileBytes(out);
         if (run == 0) first = bytes;
         EXPECT_EQ(bytes, first);
     }

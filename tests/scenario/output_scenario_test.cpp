@@ -8,12 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "output/SendToFile.h"
 #include "tests/support/RecordingRig.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/support/ViewerHarness.h"
 
 namespace quire::testing {
@@ -33,20 +32,11 @@ struct SendRig : RecordingRig {
 
 class SendToFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qsXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    static std::string get(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static void put(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+    TempDirectory temp{"/tmp/qsXXXXXX"};
+    const std::string& dir = temp.dir;
+    std::string path(const std::string& name) const { return temp.path(name); }
+    static std::string get(const std::string& p) { return readFileBytes(p); }
+    static void put(const std::string& p, const std::string& bytes) { writeFileBytes(p, bytes); }
     static bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
     static BookImage numbered(int lines) { return numberedBook(lines).outputPermission(2).build(); }
     static std::string numberedLines(int from, int to) {
@@ -54,7 +44,6 @@ protected:
         for (int i = from; i <= to; ++i) s += "Line " + std::to_string(i) + kCrLf;
         return s;
     }
-    std::string dir;
 };
 
 TEST_F(SendToFileTest, LinesAsTheFileShowsThem) {

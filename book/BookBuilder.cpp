@@ -23,8 +23,6 @@ std::string tooLong(const std::string& what, std::size_t length, int capacity) {
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-bool isDictionaryCode(std::uint8_t b) { return b >= kFirstDictionaryCode && b <= kLastDictionaryCode; }
-
 }  // namespace
 
 BookBuilder::BookBuilder() {

@@ -75,6 +75,9 @@ constexpr std::uint8_t kCellLineWithoutAttributes = 0x00;
 constexpr std::uint8_t kLiteralMarker = 0x01;
 constexpr std::uint8_t kFirstDictionaryCode = 0x7F, kLastDictionaryCode = 0xFE;
 
+// Codes 7Fh..FEh stand for dictionary entries in a packed, non-literal line.
+inline bool isDictionaryCode(std::uint8_t b) { return b >= kFirstDictionaryCode && b <= kLastDictionaryCode; }
+
 inline bool isToggleByte(std::uint8_t b) {
     return b == 0x03 || b == 0x04 || b == 0x05 || b == 0x06 || b == 0x10 || b == 0x11;
 }

@@ -57,7 +57,7 @@ std::string decodeOrdinaryLine(const BookImage& book, std::size_t p, bool keepTo
     for (std::uint8_t b = byteAt(book, p); b != kCR && out.size() < kDisplayLineCapacity; b = byteAt(book, ++p)) {
         if (b == kTab) {
             appendCapped(out, std::string_view("        "));
-        } else if (codes && b >= kFirstDictionaryCode && b <= kLastDictionaryCode) {
+        } else if (codes && isDictionaryCode(b)) {
             appendCapped(out, book.dictionaryEntry(b - kFirstDictionaryCode));
         } else if (keepToggles || !isToggleByte(b)) {
             appendCapped(out, static_cast<char>(b));

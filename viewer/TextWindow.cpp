@@ -38,8 +38,6 @@ struct RowWriter {
     }
 };
 
-bool isDictionaryCode(std::uint8_t b) { return b >= kFirstDictionaryCode && b <= kLastDictionaryCode; }
-
 // Lays out (and with a console, draws) book line n in screen row r.
 void renderRow(const Viewer& v, RowWriter out, int n) {
     const BookImage& book = v.book;

@@ -45,10 +45,7 @@ namespace {
 
 bool needsLiteral(const std::string& bytes) {
     if (!bytes.empty() && static_cast<std::uint8_t>(bytes[0]) == kLiteralMarker) return true;
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
-        const auto b = static_cast<std::uint8_t>(c);
-        return b >= kFirstDictionaryCode && b <= kLastDictionaryCode;
-    });
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return isDictionaryCode(static_cast<std::uint8_t>(c)); });
 }
 
 std::string cellBytes(const BookLine& line) {

@@ -84,7 +84,7 @@ void lineEntry(std::string& out, const BookImage& book, DecoderState& state, int
         if (book.packedFlag() != 0 && !literal) {
             for (std::size_t i = 0; i < size; ++i) {
                 const std::uint8_t b = book.textByte(offset + i);
-                codes = codes || (b >= kFirstDictionaryCode && b <= kLastDictionaryCode);
+                codes = codes || isDictionaryCode(b);
             }
         }
         kind = literal ? "literal" : codes ? "packed" : "text";

@@ -1067,7 +1067,7 @@ BookSource Parser::run(std::string_view text) {
     const std::vector<SourceLine> lines = splitLines(text);
     const std::size_t bodyStart = frontMatter(lines);
     const std::uint8_t hidden = book_.settings.hiddenChar;
-    if (book_.settings.packed && hidden >= kFirstDictionaryCode && hidden <= kLastDictionaryCode) {
+    if (book_.settings.packed && isDictionaryCode(hidden)) {
         diag_.error({1, 1}, "in a packed book the hidden character cannot be " + hex2(hidden) +
                                 ", which stands for a dictionary entry (choose one below 7Fh or \"packed: no\")");
     }

@@ -102,7 +102,8 @@ void runProgram(Viewer& v, std::string path, const std::string& parameters, bool
             return;
         }
     }
-    launch.execResult = plainExec(path, parameters);
+    const DirectStart direct = launch.directStart;
+    launch.execResult = direct.run != nullptr ? direct.run(direct.context, path, parameters) : plainExec(path, parameters);
 }
 
 void runTaggedProgram(Viewer& v, std::string text) {

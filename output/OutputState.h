@@ -9,6 +9,7 @@
 namespace quire {
 
 class PrinterChannel;
+class TextFileStore;
 
 struct OutputRange {
     std::uint16_t firstLine = 1;
@@ -18,6 +19,7 @@ struct OutputRange {
 
 struct OutputState {
     PrinterChannel* printer = nullptr;  // "LPT1"; none: never ready
+    TextFileStore* files = nullptr;     // where "T" writes; none: the system's files
     bool altLineChars = false;          // default of "Use alternative line drawing characters"
     bool continueAnswer = true;         // default of "Continue with next page"
     std::string sendFileName;           // at most 80 characters

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,13 +23,43 @@ namespace quire {
 
 enum class FileOutputMode { Create, Append, Overwrite };
 
-class TextFileOutput {
+// One output file of a send-to-file job as the command sees it: the real
+// file (TextFileOutput below) or a test's stand-in.
+class TextFileJob {
+public:
+    virtual ~TextFileJob() = default;
+    // Buffers bytes; false once any write of this job has failed.
+    virtual bool write(std::string_view bytes) = 0;
+    virtual bool failed() const = 0;
+    // Completes the job; false when any of it failed.
+    virtual bool finish() = 0;
+    // Ends a job that met a write error.
+    virtual void abandon() = 0;
+    // Esc: the job leaves no trace.
+    virtual void cancel() = 0;
+};
+
+// Where send-to-file jobs go: the system's files, or a test's.
+class TextFileStore {
+public:
+    virtual ~TextFileStore() = default;
+    // True when the named file can be opened for reading and is not a directory.
+    virtual bool exists(const std::string& name) = 0;
+    // A job on the named file; null (and nothing changed) when the file
+    // cannot be made or opened.
+    virtual std::unique_ptr<TextFileJob> open(const std::string& name, FileOutputMode mode) = 0;
+};
+
+// The system's files, through TextFileOutput.
+TextFileStore& systemTextFiles();
+
+class TextFileOutput : public TextFileJob {
 public:
     TextFileOutput() = default;
     TextFileOutput(const TextFileOutput&) = delete;
     TextFileOutput& operator=(const TextFileOutput&) = delete;
     // A job that is still open is cancelled.
-    ~TextFileOutput();
+    ~TextFileOutput() override;
 
     // True when the named file can be opened for reading and is not a
     // directory.
@@ -38,17 +69,17 @@ public:
     // an empty name is refused.
     bool open(const std::string& name, FileOutputMode mode);
     // Buffers bytes; false once any write of this job has failed.
-    bool write(std::string_view bytes);
-    bool failed() const { return failed_; }
+    bool write(std::string_view bytes) override;
+    bool failed() const override { return failed_; }
     // Completes the job: flushes, closes (checking the close) and, for an
     // overwrite, puts the new file in place. False when any of it failed;
     // a failed overwrite leaves the old file as it was.
-    bool finish();
+    bool finish() override;
     // Ends a job that met a write error: what was written stays (for an
     // overwrite the old file stays instead).
-    void abandon();
+    void abandon() override;
     // Esc: the job leaves no trace (see above).
-    void cancel();
+    void cancel() override;
     bool isOpen() const { return fd_ >= 0; }
 
 private:

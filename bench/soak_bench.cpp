@@ -54,6 +54,7 @@ public:
         if (r < 2) {
             e.kind = KeyEvent::Kind::Resize;
             e.code = static_cast<std::uint8_t>(24 + pick(77));
+            ++resizes;
             return e;
         }
         if (r < 550) {
@@ -97,6 +98,8 @@ public:
         e.code = r < 998 ? 'Y' : 'Q';
         return e;
     }
+
+    long resizes = 0;
 
 private:
     int pick(std::size_t n) { return static_cast<int>(rng_() % n); }
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
     std::printf("keys per second: first half %.0f, second half %.0f, all %.0f\n",
                 (total / 2) / (middleSeconds - startSeconds), (handed - total / 2) / (endSeconds - middleSeconds),
                 handed / (endSeconds - startSeconds));
-    std::printf("restarts %ld, program runs %ld, print jobs %ld, files written %ld\n", restarts, programs, printed, files);
+    std::printf("resizes %ld, restarts %ld, program runs %ld, print jobs %ld, files written %ld\n", keys.resizes, restarts, programs, printed, files);
     std::printf("RSS growth from middle to end: %ld KB\n", end.currentKb - middle.currentKb);
     return 0;
 }

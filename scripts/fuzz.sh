@@ -56,7 +56,7 @@ for target in "${targets[@]}"; do
   inputs=("$corpus")
   [ -d "fuzz/corpus/$target" ] && inputs+=("$root/fuzz/corpus/$target")
   [ -d "build-fuzz/seeds/$target" ] && inputs+=("$root/build-fuzz/seeds/$target")
-  flags=(-max_total_time="$seconds" -timeout=20 -print_final_stats=1 -artifact_prefix="$findings/")
+  flags=(-timeout=20 -print_final_stats=1 -artifact_prefix="$findings/")
   [ -f "fuzz/$target.dict" ] && flags+=(-dict="$root/fuzz/$target.dict")
   if [ -f "fuzz/$target.options" ]; then
     read -r -a extra <"fuzz/$target.options"
@@ -65,10 +65,14 @@ for target in "${targets[@]}"; do
   before="$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l)"
   echo "Fuzzing $target for ${seconds}s with $workers process(es)"
   if [ "$workers" -gt 1 ]; then
-    # Every job runs the whole time; libFuzzer writes fuzz-<job>.log here.
-    (cd "$logs" && "$exe" -jobs="$workers" -workers="$workers" "${flags[@]}" "${inputs[@]}" >/dev/null 2>&1) || true
+    # Three rounds of jobs, each a third of the time, so that a finding ends
+    # only its own job; each round starts from the corpus the last one grew.
+    # libFuzzer writes fuzz-<job>.log here.
+    job_seconds=$(((seconds + 2) / 3))
+    (cd "$logs" && "$exe" -jobs=$((workers * 3)) -workers="$workers" -max_total_time="$job_seconds" \
+      "${flags[@]}" "${inputs[@]}" >/dev/null 2>&1) || true
   else
-    "$exe" "${flags[@]}" "${inputs[@]}" >"$logs/fuzz-0.log" 2>&1 || true
+    "$exe" -max_total_time="$seconds" "${flags[@]}" "${inputs[@]}" >"$logs/fuzz-0.log" 2>&1 || true
   fi
   runs="$(grep -h '^stat::number_of_executed_units:' "$logs"/*.log | awk '{s += $2} END {print s + 0}')"
   after="$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l)"
@@ -78,7 +82,7 @@ for target in "${targets[@]}"; do
   if [ "$new" -gt 0 ]; then
     failed=1
     echo "  $target found $new problem(s), kept in build-fuzz/findings/$target:"
-    grep -h -A12 -E '^==[0-9]+==ERROR|invariant broken|^SUMMARY' "$logs"/*.log | head -n 60 || true
+    grep -h -A12 -E '^==[0-9]+==ERROR|^[a-z_]+_fuzz: |^SUMMARY' "$logs"/*.log | head -n 60 || true
   fi
 done
 

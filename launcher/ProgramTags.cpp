@@ -1,11 +1,13 @@
 // Program tags: recognising tag lines, choosing one on the screen with the
 // arrow keys, and splitting a tag into its options, name and parameters.
 // Positions in a tag are 0-based string indexes here ("[X" at 0 and 1).
-#include "launcher/ProgramTags.h"
-
 #include "book/LineDecoder.h"
+#include "launcher/ProgramTags.h"
 #include "launcher/RunProgram.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
+
 
 namespace quire {
 namespace {
@@ -50,7 +52,7 @@ void moveTagHighlight(Viewer& v, int& cursor, bool forward) {
     setAttributes(v.con, 1, cursor - first + 2, attr, kScreenColumns);
 }
 
-void selectProgram(Viewer& v) {
+void selectProgram(Viewer& v, LauncherState& launch) {
     Console& con = v.con;
     const int first = v.st.topLine;
     const int last = lastTagCandidate(v);
@@ -83,7 +85,7 @@ void selectProgram(Viewer& v) {
             }
         }
     }
-    if (chosen != 0) runTaggedProgram(v, tagLineText(v, chosen));
+    if (chosen != 0) runTaggedProgram(v, launch, tagLineText(v, chosen));
     drawStatusBars(v);
     drawPage(v);
 }

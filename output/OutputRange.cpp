@@ -1,6 +1,10 @@
 // The output range question on the status row and the lines each answer
 // stands for.
 #include "output/OutputRange.h"
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 
 #include <string>
 

@@ -1,9 +1,13 @@
 // The send-to-file command. The file side (creating, appending, replacing,
 // and undoing a cancelled job) is the platform's TextFileOutput; this file
 // asks the questions and turns book lines into file lines.
-#include "output/SendToFile.h"
-
 #include "output/OutputRange.h"
+#include "output/SendToFile.h"
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
+
 
 namespace quire {
 namespace {
@@ -66,8 +70,7 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput
     return SendOutcome::Completed;
 }
 
-void sendToFile(Viewer& v) {
-    OutputState& out = v.output;
+void sendToFile(Viewer& v, OutputState& out) {
     const OutputRange range = chooseOutputRange(v);
     if (v.promptKey == 27) return;
     std::string name = askText(v, "Filename to send to: ", out.sendFileName);

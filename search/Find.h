@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "search/SearchState.h"
 #include "viewer/Viewer.h"
 
 namespace quire {
 
 // The find command: a new find (prompt and scope question) or a repeat from
 // the line after the last hit in the same scope.
-void findText(Viewer& v, bool isRepeat);
+void findText(Viewer& v, SearchState& s, bool isRepeat);
 
 // Characters at the start of a decoded line that the text window does not
 // show: 3 for the screen-only marker "-C-", the length of a program tag

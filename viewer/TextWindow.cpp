@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "viewer/Bookmark.h"
+#include "viewer/Colours.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
 namespace quire {

@@ -1,6 +1,7 @@
 // The command loop: one key, upper-cased, dispatched through the table of
 // ordinary keys or of extended keys (PC scan codes), then a fresh position
 // indicator; and the quit question.
+#include "app/Session.h"
 #include "launcher/ProgramTags.h"
 #include "navigation/HelpViewer.h"
 #include "navigation/InfoScreen.h"
@@ -8,14 +9,20 @@
 #include "output/Printing.h"
 #include "output/SendToFile.h"
 #include "search/Find.h"
-#include "viewer/Viewer.h"
+#include "viewer/Bookmark.h"
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/Screen.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 
 namespace quire {
 namespace {
 
 // Extended keys by scan code after upper-casing, so that 61h..7Ah arrive as
 // 41h..5Ah (Ctrl+Left 73h reads 53h like Del, Alt+F1 68h reads 48h like Up).
-void dispatchExtended(Viewer& v, std::uint8_t code) {
+void dispatchExtended(Session& session, std::uint8_t code) {
+    Viewer& v = session.viewer;
     switch (code) {
     case 0x48: lineUp(v); break;
     case 0x50: lineDown(v); break;
@@ -35,7 +42,8 @@ void dispatchExtended(Viewer& v, std::uint8_t code) {
     }
 }
 
-void dispatchOrdinary(Viewer& v, std::uint8_t key) {
+void dispatchOrdinary(Session& session, std::uint8_t key) {
+    Viewer& v = session.viewer;
     switch (key) {
     case ' ': lineDown(v); break;
     case 9: shiftRightTab(v); break;
@@ -48,32 +56,33 @@ void dispatchOrdinary(Viewer& v, std::uint8_t key) {
         if (v.book.sectionTitleCount() < 2) {
             askQuit(v);
         } else {
-            openSectionMenu(v);
+            openSectionMenu(v, session.nav);
         }
         break;
     case 'H': showHelp(v); break;
     case 'I': showInfoScreen(v); break;
     case 'M':
-        if (v.book.sectionTitleCount() >= 2) openSectionMenu(v);
+        if (v.book.sectionTitleCount() >= 2) openSectionMenu(v, session.nav);
         break;
-    case 'F': findText(v, false); break;
+    case 'F': findText(v, session.search, false); break;
     case 'R': case 12:
-        if (!v.search.searchText.empty()) findText(v, true);
+        if (!session.search.searchText.empty()) findText(v, session.search, true);
         break;
     case 'P':
-        if (v.book.outputPermission() == 1 || v.book.outputPermission() == 2) printText(v);
+        if (v.book.outputPermission() == 1 || v.book.outputPermission() == 2) printText(v, session.output);
         break;
     case 'T':
-        if (v.book.outputPermission() == 2) sendToFile(v);
+        if (v.book.outputPermission() == 2) sendToFile(v, session.output);
         break;
-    case 'X': selectProgram(v); break;
+    case 'X': selectProgram(v, session.launch); break;
     default: break;
     }
 }
 
 }  // namespace
 
-bool handleKey(Viewer& v, std::uint8_t key, bool extended) {
+bool handleKey(Session& session, std::uint8_t key, bool extended) {
+    Viewer& v = session.viewer;
     ViewerState& s = v.st;
     s.lastKey = upperCaseChar(key);
     if (extended && s.lastKey == 0x44) {
@@ -86,24 +95,16 @@ bool handleKey(Viewer& v, std::uint8_t key, bool extended) {
         if (s.enterRepeats) s.lastKey = 'R';
     }
     if (extended) {
-        dispatchExtended(v, s.lastKey);
+        dispatchExtended(session, s.lastKey);
     } else {
-        dispatchOrdinary(v, s.lastKey);
+        dispatchOrdinary(session, s.lastKey);
     }
     showPosition(v);
     return extended || s.lastKey != 'Q';
 }
 
-void handleResize(Viewer& v) {
-    Console& con = v.con;
-    refreshScreenSize(con);
-    setUpScreen(v);
-    fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, 7, 0, ' ');
-    drawStatusBars(v);
-    drawPage(v);
-}
-
-void commandLoop(Viewer& v) {
+void commandLoop(Session& session) {
+    Viewer& v = session.viewer;
     Console& con = v.con;
     for (;;) {
         // A resize that came while a question or a window waited for its key
@@ -117,7 +118,7 @@ void commandLoop(Viewer& v) {
             handleResize(v);
             continue;
         }
-        if (!handleKey(v, key, con.keyboard.extendedKey)) return;
+        if (!handleKey(session, key, con.keyboard.extendedKey)) return;
     }
 }
 

@@ -28,7 +28,7 @@ bool isProgramTagLine(Viewer& v, int line) {
     if (line < 1 || line > v.st.lineCount) return false;
     DecoderState state;
     const std::string text = lineText(v.book, state, line, true);
-    return !state.lastLineIsCell && text.size() >= 2 && text[0] == '[' && text[1] == 'X';
+    return !state.lastLineIsCell && startsWithProgramTag(text);
 }
 
 void stepTagCursor(const Viewer& v, int& cursor, bool forward) {

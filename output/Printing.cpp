@@ -214,7 +214,7 @@ PrintOutcome runPrintJob(Viewer& v, OutputState& out, const PrintJob& job, const
             if (run.stopped) break;
         }
         const std::string text = lineText(v.book, v.decoder, line, true);
-        if (!v.decoder.lastLineIsCell && text.compare(0, 3, "-C-") == 0) continue;
+        if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
         const std::string full = v.margin + text;
         for (const char ch : full) {
             run.printChar(static_cast<std::uint8_t>(ch), line);

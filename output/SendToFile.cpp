@@ -46,7 +46,7 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput
     const std::uint8_t hidden = v.book.hiddenChar();
     for (int line = range.firstLine; line <= range.lastLine; ++line) {
         const std::string text = lineText(v.book, v.decoder, line, true);
-        if (!v.decoder.lastLineIsCell && text.compare(0, 3, "-C-") == 0) continue;
+        if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
         file.write(fileLineText(v.margin + text, hidden));
         file.write(kCrLf);
         if (keyPressed(con)) {

@@ -89,16 +89,6 @@ void scan(Viewer& v, SearchState& s, int start, bool isRepeat) {
 
 }  // namespace
 
-int hiddenPrefixLength(std::string_view line) {
-    if (line.substr(0, 3) == "-C-") return 3;
-    if (line.substr(0, 2) == "[X") {
-        const std::size_t close = line.size() > 3 ? line.find(']', 3) : std::string_view::npos;
-        const int end = close == std::string_view::npos ? static_cast<int>(line.size()) + 1 : static_cast<int>(close) + 1;
-        return std::max(end, 4);
-    }
-    return 0;
-}
-
 int findInLine(std::string_view line, std::string_view key) {
     if (key.empty() || key.size() > line.size()) return 0;
     const std::string folded = upperCase(line);

@@ -24,20 +24,20 @@ namespace {
 void dispatchExtended(Session& session, std::uint8_t code) {
     Viewer& v = session.viewer;
     switch (code) {
-    case 0x48: lineUp(v); break;
-    case 0x50: lineDown(v); break;
-    case 0x49: pageUp(v); break;
-    case 0x51: pageDown(v); break;
-    case 0x47: case 0x84: goToStart(v); break;
-    case 0x4F: case 0x56: goToEnd(v); break;
-    case 0x4B: shiftLeft(v); break;
-    case 0x4D: shiftRight(v); break;
-    case 0x0F: case 0x53: shiftLeftTab(v); break;
-    case 0x54: shiftRightTab(v); break;
-    case 0x2E:
+    case kScanUp: lineUp(v); break;
+    case kScanDown: lineDown(v); break;
+    case kScanPgUp: pageUp(v); break;
+    case kScanPgDn: pageDown(v); break;
+    case kScanHome: case kScanCtrlPgUp: goToStart(v); break;
+    case kScanEnd: case kScanCtrlPgDnFolded: goToEnd(v); break;
+    case kScanLeft: shiftLeft(v); break;
+    case kScanRight: shiftRight(v); break;
+    case kScanShiftTab: case kScanDel: shiftLeftTab(v); break;
+    case kScanCtrlRightFolded: shiftRightTab(v); break;
+    case kScanAltC:
         if (isColourDisplay(v.con)) nextScheme(v);
         break;
-    case 0x3B: showHelp(v); break;  // F1
+    case kScanF1: showHelp(v); break;
     default: break;
     }
 }
@@ -46,13 +46,13 @@ void dispatchOrdinary(Session& session, std::uint8_t key) {
     Viewer& v = session.viewer;
     switch (key) {
     case ' ': lineDown(v); break;
-    case 9: shiftRightTab(v); break;
+    case kTabKey: shiftRightTab(v); break;
     case '+': nextSection(v); break;
     case '-': previousSection(v); break;
     case 'B': toggleMark(v); break;
     case 'S': saveBookmark(v); break;
-    case 19: returnToBookmark(v); break;
-    case 27:
+    case kCtrlS: returnToBookmark(v); break;
+    case kEsc:
         if (v.book.sectionTitleCount() < 2) {
             askQuit(v);
         } else {
@@ -65,7 +65,7 @@ void dispatchOrdinary(Session& session, std::uint8_t key) {
         if (v.book.sectionTitleCount() >= 2) openSectionMenu(v, session.nav);
         break;
     case 'F': findText(v, session.search, false); break;
-    case 'R': case 12:
+    case 'R': case kCtrlL:
         if (!session.search.searchText.empty()) findText(v, session.search, true);
         break;
     case 'P':
@@ -85,13 +85,13 @@ bool handleKey(Session& session, std::uint8_t key, bool extended) {
     Viewer& v = session.viewer;
     ViewerState& s = v.st;
     s.lastKey = upperCaseChar(key);
-    if (extended && s.lastKey == 0x44) {
+    if (extended && s.lastKey == kScanF10) {
         // F10 (and Ctrl+F7, 64h, through the upper-casing) is the menu key.
         extended = false;
         v.con.keyboard.extendedKey = false;
         s.lastKey = 'M';
     } else if (s.enterRepeats) {
-        s.enterRepeats = !extended && s.lastKey == 13;
+        s.enterRepeats = !extended && s.lastKey == kEnter;
         if (s.enterRepeats) s.lastKey = 'R';
     }
     if (extended) {
@@ -131,11 +131,11 @@ void askQuit(Viewer& v) {
     showCursor(con);
     for (;;) {
         const std::uint8_t key = upperCaseChar(readKey(con));
-        if (key == 13 || key == 'Y') {
+        if (key == kEnter || key == 'Y') {
             restoreScreen(v);
             endProgram(0);
         }
-        if (key == 27 || key == 'N') break;
+        if (key == kEsc || key == 'N') break;
     }
     hideCursor(con);
     drawStatusBars(v);

@@ -73,14 +73,14 @@ void selectProgram(Viewer& v, LauncherState& launch) {
         for (;;) {
             const std::uint8_t key = upperCaseChar(readKey(con));
             const bool extended = con.keyboard.extendedKey;
-            if (extended && (key == 0x48 || key == 0x4B)) {
+            if (extended && (key == kScanUp || key == kScanLeft)) {
                 moveTagHighlight(v, cursor, false);
-            } else if (extended && (key == 0x50 || key == 0x4D)) {
+            } else if (extended && (key == kScanDown || key == kScanRight)) {
                 moveTagHighlight(v, cursor, true);
-            } else if (!extended && (key == 13 || key == 'X')) {
+            } else if (!extended && (key == kEnter || key == 'X')) {
                 chosen = cursor;
                 break;
-            } else if (!extended && key == 27) {
+            } else if (!extended && key == kEsc) {
                 break;
             }
         }

@@ -17,10 +17,6 @@
 namespace quire {
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanHome = 0x47, kScanEnd = 0x4F;
-constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D;
 constexpr std::uint8_t kYellow = 14;
 constexpr int kPanelMiddleWidth = 41;
 

@@ -39,7 +39,7 @@ OutputRange chooseOutputRange(Viewer& v) {
         } else {
             drawStatusBars(v);
             showMessage(v, "No text has been marked.  Press \"B\" to mark a block");
-            v.promptKey = 27;
+            v.promptKey = kEsc;
         }
         break;
     default: break;

@@ -176,7 +176,7 @@ void askYesNo(Viewer& v, std::string_view question, bool& answer) {
         if (con.keyboard.extendedKey) continue;
         if (key == 'Y') answer = true;
         if (key == 'N') answer = false;
-        if (key == 13 || key == 'Y' || key == 'N') break;
+        if (key == kEnter || key == 'Y' || key == 'N') break;
     }
     hideCursor(con);
     useNormalAttr(v);
@@ -204,7 +204,7 @@ PrintOutcome runPrintJob(Viewer& v, OutputState& out, const PrintJob& job, const
     for (int line = range.firstLine; line <= range.lastLine && !run.stopped; ++line) {
         if (keyPressed(con)) {
             const std::uint8_t key = readKey(con);
-            if (key == 27 && !con.keyboard.extendedKey) {
+            if (key == kEsc && !con.keyboard.extendedKey) {
                 run.stop(PrintOutcome::Cancelled);
                 break;
             }
@@ -253,16 +253,16 @@ void printText(Viewer& v, OutputState& out) {
         v, " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? ", "\x1b" "EH", 'E');
     useNormalAttr(v);
     drawStatusBars(v);
-    if (family == 27) return;
+    if (family == kEsc) return;
     job.isHpLaser = family == 'H';
     job.pageLength = kDefaultPageLength;
 
     OutputRange range;
     for (;;) {
         range = chooseOutputRange(v);
-        if (v.promptKey == 27) return;
+        if (v.promptKey == kEsc) return;
         std::string answer = askText(v, "Printing page length: ", std::to_string(job.pageLength));
-        if (v.promptKey == 27) return;
+        if (v.promptKey == kEsc) return;
         if (answer.size() > 8) answer.resize(8);
         int length = 0;
         if (!parsePageLength(answer, length)) {

@@ -51,7 +51,7 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput
         file.write(kCrLf);
         if (keyPressed(con)) {
             const std::uint8_t key = readKey(con);
-            if (key == 27 && !con.keyboard.extendedKey) {
+            if (key == kEsc && !con.keyboard.extendedKey) {
                 file.cancel();
                 drawStatusBars(v);
                 drawPage(v);
@@ -72,11 +72,11 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput
 
 void sendToFile(Viewer& v, OutputState& out) {
     const OutputRange range = chooseOutputRange(v);
-    if (v.promptKey == 27) return;
+    if (v.promptKey == kEsc) return;
     std::string name = askText(v, "Filename to send to: ", out.sendFileName);
     if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
     out.sendFileName = name;
-    if (v.promptKey == 27) {
+    if (v.promptKey == kEsc) {
         drawStatusBars(v);
         return;
     }
@@ -86,7 +86,7 @@ void sendToFile(Viewer& v, OutputState& out) {
                                                  "\x1b" "AO", out.appendDefault);
         useNormalAttr(v);
         drawStatusBars(v);
-        if (answer == 27) return;
+        if (answer == kEsc) return;
         out.appendDefault = answer;
         mode = answer == 'A' ? FileOutputMode::Append : FileOutputMode::Overwrite;
     }

@@ -69,7 +69,7 @@ void scan(Viewer& v, SearchState& s, int start, bool isRepeat) {
         if (line % kScanPollInterval == 0 && !(isRepeat && line == first)) {
             if (keyPressed(con)) {
                 const std::uint8_t key = readKey(con);
-                if (key == 27 && !con.keyboard.extendedKey) {
+                if (key == kEsc && !con.keyboard.extendedKey) {
                     drawStatusBars(v);
                     drawPage(v);
                     return;
@@ -114,8 +114,8 @@ void findText(Viewer& v, SearchState& s, bool isRepeat) {
     }
     s.searchText = askText(v, "Text to find: ", s.searchText);
     if (s.searchText.size() > kSearchTextCapacity) s.searchText.resize(kSearchTextCapacity);
-    v.st.enterRepeats = v.promptKey != 27;
-    if (v.promptKey == 27) {
+    v.st.enterRepeats = v.promptKey != kEsc;
+    if (v.promptKey == kEsc) {
         drawStatusBars(v);
         return;
     }
@@ -135,7 +135,7 @@ void findText(Viewer& v, SearchState& s, bool isRepeat) {
     // progress there.
     useNormalAttr(v);
     drawStatusBars(v);
-    if (answer == 27) return;
+    if (answer == kEsc) return;
     scan(v, s, s.scopeFirst, false);
 }
 

@@ -14,7 +14,7 @@ std::string askText(Viewer& v, std::string_view prompt, std::string_view current
 void writeAtCursor(Viewer& v, std::string_view text);
 // The single-key question: writes question + default letter + space on the
 // status row, waits for one of `accepted` (upper case; Enter gives the
-// default) and returns it; Esc, when accepted, returns 27.
+// default) and returns it; Esc, when accepted, returns kEsc.
 std::uint8_t askSingleKey(Viewer& v, std::string_view question, std::string_view accepted, std::uint8_t defaultLetter);
 
 }  // namespace quire

@@ -16,9 +16,6 @@
 namespace quire::testing {
 namespace {
 
-constexpr std::uint8_t kEsc = 27, kEnter = 13;
-constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanRight = 0x4D, kScanPgDn = 0x51, kScanF1 = 0x3B,
-                       kScanF10 = 0x44, kScanCtrlF7 = 0x64;
 constexpr TextAttribute kScreen = 0x1F, kHighlight = 0x70;  // the builder's menu colours, choice 1
 
 std::string trimmed(std::string s) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/PrinterChannel.h"
+#include "tests/support/RecordingPrinterChannel.h"
 #include "tests/support/ViewerHarness.h"
 
 namespace quire::testing {

@@ -19,7 +19,7 @@ void appendCapped(std::string& out, std::string_view s) {
 }
 
 // A cell run shows as count copies of its character, one below 20h as a space.
-std::string decodeCellLine(LineReader& r) {
+std::string decodeCellLine(LineReader r) {
     std::string out;
     LineItem item;
     while (out.size() < kDisplayLineCapacity && readItem(r, item)) {
@@ -28,7 +28,9 @@ std::string decodeCellLine(LineReader& r) {
     return out;
 }
 
-std::string decodeOrdinaryLine(LineReader& r, bool keepToggles) {
+// The reader is taken by value: a local of its own, which the characters
+// stored into the string cannot alias, stays in registers.
+std::string decodeOrdinaryLine(LineReader r, bool keepToggles) {
     std::string out;
     LineItem item;
     while (out.size() < kDisplayLineCapacity && readItem(r, item)) {

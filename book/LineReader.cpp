@@ -1,6 +1,5 @@
-// The reader of a book line's bytes: opening a line by one of the two kind
-// rules, the fields of a cell run, and find's rule for the hidden prefix of a
-// decoded line.
+// The reader of a book line's bytes: the fields of a cell run, and find's
+// rule for the hidden prefix of a decoded line.
 #include "book/LineReader.h"
 
 #include <algorithm>
@@ -23,8 +22,6 @@ std::uint8_t escapeValue(std::uint8_t digit) {
         default: return 0x00;
     }
 }
-
-bool isCellKind(std::uint8_t b) { return b == kCellLineWithAttributes || b == kCellLineWithoutAttributes; }
 
 }  // namespace
 
@@ -58,34 +55,6 @@ CellRun readCellRun(const BookImage& book, std::size_t& position, bool withAttri
     run.count = readCellField(book, position, run.bytesRead);
     run.complete = true;
     return run;
-}
-
-LineReader openLineAt(const BookImage& book, std::size_t position, KindRule rule, std::uint8_t normalAttr) {
-    LineReader r;
-    r.book = &book;
-    r.position = position;
-    r.hidden = book.hiddenChar();
-    r.normalAttr = normalAttr;
-    const bool packed = book.packedFlag() != 0;
-    auto takeKind = [&r] {
-        const std::uint8_t kind = nextByte(r);
-        r.cell = isCellKind(kind);
-        r.withAttributes = kind == kCellLineWithAttributes;
-        if (r.cell) ++r.position;
-    };
-    auto takeLiteralMarker = [&r, packed] {
-        r.literal = packed && nextByte(r) == kLiteralMarker;
-        if (r.literal) ++r.position;
-    };
-    if (rule == KindRule::KindByteFirst) {
-        takeKind();
-        if (!r.cell) takeLiteralMarker();
-    } else {
-        takeLiteralMarker();
-        takeKind();
-    }
-    r.codes = packed && !r.literal && !r.cell;
-    return r;
 }
 
 int hiddenPrefixLength(std::string_view line) {

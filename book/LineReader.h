@@ -84,15 +84,44 @@ struct LineReader {
     std::uint8_t normalAttr = 0;  // the attribute of runs without one
 };
 
+inline std::uint8_t nextByte(const LineReader& r);
+
 // A reader at the start of the line whose first byte is at `position`, past
 // its kind byte or literal marker as `rule` has them.
-LineReader openLineAt(const BookImage& book, std::size_t position, KindRule rule, std::uint8_t normalAttr = 0);
+inline LineReader openLineAt(const BookImage& book, std::size_t position, KindRule rule, std::uint8_t normalAttr = 0) {
+    LineReader r;
+    r.book = &book;
+    r.position = position;
+    r.hidden = book.hiddenChar();
+    r.normalAttr = normalAttr;
+    const bool packed = book.packedFlag() != 0;
+    auto takeKind = [&r] {
+        const std::uint8_t kind = nextByte(r);
+        r.cell = kind == kCellLineWithAttributes || kind == kCellLineWithoutAttributes;
+        r.withAttributes = kind == kCellLineWithAttributes;
+        if (r.cell) ++r.position;
+    };
+    auto takeLiteralMarker = [&r, packed] {
+        r.literal = packed && nextByte(r) == kLiteralMarker;
+        if (r.literal) ++r.position;
+    };
+    if (rule == KindRule::KindByteFirst) {
+        takeKind();
+        if (!r.cell) takeLiteralMarker();
+    } else {
+        takeLiteralMarker();
+        takeKind();
+    }
+    r.codes = packed && !r.literal && !r.cell;
+    return r;
+}
 // The same for LineIndex entry n (1..16800).
 inline LineReader openLine(const BookImage& book, int n, KindRule rule, std::uint8_t normalAttr = 0) {
     return openLineAt(book, static_cast<std::size_t>(book.lineIndex(n)) + 1, rule, normalAttr);
 }
 
-inline std::uint8_t nextByte(const LineReader& r) { return r.position == 0 ? kCR : r.book->textByte(r.position - 1); }
+// (Position 0 wraps to the outside of the area, which reads CR.)
+inline std::uint8_t nextByte(const LineReader& r) { return r.book->textByte(r.position - 1); }
 // True when the next byte is the line's CR.
 inline bool atLineEnd(const LineReader& r) { return nextByte(r) == kCR; }
 
@@ -112,7 +141,10 @@ inline bool readItem(LineReader& r, LineItem& item) {
     }
     ++r.position;
     item.byte = b;
-    if (isToggleByte(b)) {
+    // Most bytes are printable characters below the dictionary codes.
+    if (b >= 0x20 && b < kFirstDictionaryCode) {
+        item.kind = b == r.hidden ? LineItemKind::Hidden : LineItemKind::Character;
+    } else if (isToggleByte(b)) {
         item.kind = LineItemKind::Toggle;
     } else if (b == kTab) {
         item.kind = LineItemKind::Tab;

@@ -3,8 +3,8 @@
  * sample book's image (so a small input changes the record and keeps the
  * sample's text, and a whole image replaces it all). The image is checked
  * with validateBook, and an accepted image has every line decoded with and
- * without toggles, the menu lines included. Any read outside the image is caught by the
- * address sanitizer. */
+ * without toggles, the menu lines included. Any read outside the image is
+ * caught by the address sanitizer. */
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "book/SampleImage.h"
 #include "book/Validator.h"
 #include "platform/HeadlessBackend.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

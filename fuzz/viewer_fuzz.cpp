@@ -45,6 +45,7 @@
 #include "book/Validator.h"
 #include "fuzz/SeedBooks.h"
 #include "tests/support/DrivenViewer.h"
+#include "viewer/StatusBar.h"
 #include "tests/support/FullBook.h"
 
 namespace {

@@ -2,9 +2,13 @@
 // and undoing a cancelled job) is the platform's TextFileOutput, reached
 // through the output state's file store (a test may put its own); this file
 // asks the questions and turns book lines into file lines.
-#include "output/SendToFile.h"
-
 #include "output/OutputRange.h"
+#include "output/SendToFile.h"
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
+
 
 namespace quire {
 namespace {
@@ -43,12 +47,12 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
     const std::uint8_t hidden = v.book.hiddenChar();
     for (int line = range.firstLine; line <= range.lastLine; ++line) {
         const std::string text = lineText(v.book, v.decoder, line, true);
-        if (!v.decoder.lastLineIsCell && text.compare(0, 3, "-C-") == 0) continue;
+        if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
         file.write(fileLineText(v.margin + text, hidden));
         file.write(kCrLf);
         if (keyPressed(con)) {
             const std::uint8_t key = readKey(con);
-            if (key == 27 && !con.keyboard.extendedKey) {
+            if (key == kEsc && !con.keyboard.extendedKey) {
                 file.cancel();
                 drawStatusBars(v);
                 drawPage(v);
@@ -67,14 +71,13 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
     return SendOutcome::Completed;
 }
 
-void sendToFile(Viewer& v) {
-    OutputState& out = v.output;
+void sendToFile(Viewer& v, OutputState& out) {
     const OutputRange range = chooseOutputRange(v);
-    if (v.promptKey == 27) return;
+    if (v.promptKey == kEsc) return;
     std::string name = askText(v, "Filename to send to: ", out.sendFileName);
     if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
     out.sendFileName = name;
-    if (v.promptKey == 27) {
+    if (v.promptKey == kEsc) {
         drawStatusBars(v);
         return;
     }
@@ -85,7 +88,7 @@ void sendToFile(Viewer& v) {
                                                  "\x1b" "AO", out.appendDefault);
         useNormalAttr(v);
         drawStatusBars(v);
-        if (answer == 27) return;
+        if (answer == kEsc) return;
         out.appendDefault = answer;
         mode = answer == 'A' ? FileOutputMode::Append : FileOutputMode::Overwrite;
     }

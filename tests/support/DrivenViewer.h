@@ -17,10 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/Session.h"
 #include "launcher/LauncherState.h"
 #include "platform/Backend.h"
 #include "platform/PrinterChannel.h"
 #include "platform/TextFileOutput.h"
+#include "viewer/Screen.h"
 #include "viewer/Viewer.h"
 
 namespace quire::testing {
@@ -194,29 +196,30 @@ private:
     bool peeked_ = false;
 };
 
-// The viewer started as the program starts it, over a DrivenBackend and the
+// A session started as the program starts it, over a DrivenBackend and the
 // stand-ins above. `helpDirectory` is the PATH the help file and programs are
 // looked up on (and where swap file names are chosen); empty: none.
 struct DrivenViewer {
     DrivenViewer(BookImage image, int rows, ColourDepth depth, bool noColor, std::vector<std::string> args,
                  const std::string& directory)
-        : backend(rows, depth, noColor), book(std::move(image)), con(backend), v(con, book, setup(std::move(args), directory)) {
+        : backend(rows, depth, noColor), book(std::move(image)), con(backend),
+          session(con, book, setup(std::move(args), directory)) {
         initVideo(con);
         initWindows(con);
         initKeyboard(con);
-        v.output.printer = &printer;
-        v.output.files = &files;
-        v.launch.hooks = SwapHooks{&programs, &FakePrograms::init, &FakePrograms::exec, &FakePrograms::shutdown};
-        v.launch.directStart = DirectStart{&programs, &FakePrograms::start};
-        v.launch.swapDirectory = directory.empty() ? "/nonexistent-quire-swap" : directory;
+        session.output.printer = &printer;
+        session.output.files = &files;
+        session.launch.hooks = SwapHooks{&programs, &FakePrograms::init, &FakePrograms::exec, &FakePrograms::shutdown};
+        session.launch.directStart = DirectStart{&programs, &FakePrograms::start};
+        session.launch.swapDirectory = directory.empty() ? "/nonexistent-quire-swap" : directory;
     }
 
     // Start-up and the command loop; 0 after Q (the screen given back), the
     // code of whatever else ended the program, or kKeysEnded.
     int run() {
         try {
-            initViewer(v);
-            commandLoop(v);
+            startSession(session);
+            commandLoop(session);
             restoreScreen(v);
             return 0;
         } catch (const ProgramExit& e) {
@@ -230,7 +233,8 @@ struct DrivenViewer {
     CountingPrinter printer;
     MemoryTextFiles files;
     FakePrograms programs;
-    Viewer v;
+    Session session;
+    Viewer& v = session.viewer;
 
 private:
     static ViewerSetup setup(std::vector<std::string> args, const std::string& directory) {

@@ -1,9 +1,8 @@
-// The source format of quire-make: a UTF-8 text with a front matter of
-// settings between two "---" lines and a lightly marked-up body. Parsing
-// turns it into the book's lines exactly as the viewer should decode them
-// (code page 437 bytes with the emphasis toggles, tabs and form feeds in
-// place, before any packing), the sections and the settings. Source
-// positions are 1-based lines and columns, columns counted in characters.
+// What a reader of a source gives: the book's lines exactly as the viewer
+// should decode them (code page 437 bytes with the emphasis toggles, tabs
+// and form feeds in place, before any packing), the sections and the
+// settings. The Markdown and the plain-text readers both fill it; the
+// assembler turns it into a book image.
 #pragma once
 
 #include <cstdint>
@@ -13,31 +12,9 @@
 #include <vector>
 
 #include "book/BookBuilder.h"
+#include "tools/quire-make/Diagnostics.h"
 
 namespace quire::make {
-
-struct SourcePos {
-    int line = 0;
-    int column = 0;
-};
-
-struct Diagnostic {
-    bool warning = false;
-    SourcePos pos;
-    std::string message;
-};
-
-// Errors and warnings of one run, each naming the file, line and column.
-struct Diagnostics {
-    std::string fileName;
-    std::vector<Diagnostic> items;
-
-    void error(SourcePos pos, std::string message);
-    void warning(SourcePos pos, std::string message);
-    bool hasErrors() const;
-    // "file:line:column: error: message", one line each.
-    std::string format() const;
-};
 
 enum class LineKind { Text, Cells };
 
@@ -54,14 +31,14 @@ struct BookLine {
 };
 
 struct SectionStart {
-    std::size_t firstLine = 0;  // 0-based index into BookSource::lines
+    std::size_t firstLine = 0;         // 0-based index into BookSource::lines
     std::optional<std::string> title;  // the section menu's entry, code page 437
     SourcePos pos;
 };
 
 struct BookSettings {
-    std::uint8_t margin = 0;
-    int width = 0;  // wrap width of paragraphs; 0: 80 - margin
+    std::uint8_t margin = 2;
+    int width = 0;  // wrap width of paragraphs; 0: 78 - margin
     std::uint8_t scheme = 0;
     std::uint8_t barAttr = 0x70, normalAttr = 0x07, boldAttr = 0x0E, italicAttr = 0x0A, underlineAttr = 0x0F;
     std::uint8_t menuWindowAttr = 0x1F, menuHighlightAttr = 0x70;
@@ -69,13 +46,16 @@ struct BookSettings {
     std::uint8_t output = 0;
     std::uint8_t hiddenChar = 0x1F;
     bool packed = true;
-    std::optional<std::uint8_t> replacement;
-    std::string shortTitle;
+    std::optional<std::string> replacement;  // UTF-8; for characters without a transliteration
+    std::optional<std::string> shortTitle;   // code page 437
     std::vector<std::string> titleLines;
     std::vector<std::string> infoLines;
 };
 
+// The width paragraphs are wrapped to.
 int wrapWidth(const BookSettings& settings);
+// The columns of the text window beside the margin.
+int windowWidth(const BookSettings& settings);
 
 struct BookSource {
     BookSettings settings;
@@ -84,17 +64,19 @@ struct BookSource {
     std::vector<SectionStart> sections;
 };
 
-struct ParseOptions {
-    // A replacement for characters outside code page 437 given on the
-    // command line; it wins over the front matter's.
-    std::optional<std::uint8_t> replacement;
-};
-
-BookSource parseSource(std::string_view text, const ParseOptions& options, Diagnostics& diagnostics);
-
 // The column at which the text window stops hiding a line's prefix: 3 for
 // "-C-", up to and including the first "]" for a program tag "[X", else 0.
 // These bytes must stay as they are in the packed text.
 std::size_t hiddenPrefixLength(std::string_view bytes);
+
+// Whether the viewer would take a text line that begins so for something
+// else: a program tag ("[X"), a screen-only line ("-C-") or, by its first
+// byte 1Bh, a cell line.
+bool beginsLikeAMarker(std::string_view bytes);
+
+// The line with an empty bold span in front when it begins like a marker:
+// the toggles take no column on the screen, so the line shows as it is and
+// is read as the ordinary text it is.
+std::string guardLineStart(std::string bytes);
 
 }  // namespace quire::make

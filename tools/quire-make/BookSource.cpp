@@ -1,0 +1,32 @@
+/* Small rules shared by the readers: widths and the prefixes the viewer
+ * gives a meaning to at the start of a line. */
+#include "tools/quire-make/BookSource.h"
+
+#include "book/BookImage.h"
+
+namespace quire::make {
+
+int wrapWidth(const BookSettings& settings) { return settings.width > 0 ? settings.width : 78 - settings.margin; }
+
+int windowWidth(const BookSettings& settings) { return 80 - settings.margin; }
+
+std::size_t hiddenPrefixLength(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "-C-") return 3;
+    if (bytes.substr(0, 2) == "[X") {
+        const std::size_t close = bytes.find(']', 2);
+        return close == std::string_view::npos ? bytes.size() : close + 1;
+    }
+    return 0;
+}
+
+bool beginsLikeAMarker(std::string_view bytes) {
+    return bytes.substr(0, 2) == "[X" || bytes.substr(0, 3) == "-C-" ||
+           (!bytes.empty() && static_cast<std::uint8_t>(bytes[0]) == kCellLineWithAttributes);
+}
+
+std::string guardLineStart(std::string bytes) {
+    if (!beginsLikeAMarker(bytes)) return bytes;
+    return std::string{static_cast<char>(kBoldOn), static_cast<char>(kBoldOff)} + bytes;
+}
+
+}  // namespace quire::make

@@ -5,6 +5,7 @@
 #include "tools/quire-make/Charset.h"
 
 #include <iconv.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <vector>
@@ -28,6 +29,10 @@ std::string shown(char32_t ch, bool invisible) {
 }  // namespace
 
 Charset::Charset(std::uint8_t hiddenChar, std::string_view replacement) : hidden_(hiddenChar) {
+    // glibc transliterates by the tables of the character-type locale; a
+    // UTF-8 locale of its own makes the result the same whatever the
+    // user's locale (the plain C locale knows few transliterations).
+    locale_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     iconv_t cd = iconv_open("CP437//TRANSLIT", "UTF-8");
     iconv_ = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
     // The replacement itself goes through the table and the transliteration;
@@ -49,6 +54,7 @@ Charset::Charset(std::uint8_t hiddenChar, std::string_view replacement) : hidden
 
 Charset::~Charset() {
     if (iconv_) iconv_close(handle(iconv_));
+    if (locale_) freelocale(static_cast<locale_t>(locale_));
 }
 
 bool Charset::allowedInText(std::uint8_t code) const {
@@ -72,8 +78,10 @@ std::optional<std::string> Charset::transliterate(char32_t ch) {
         std::size_t inLeft = in.size();
         char* outPtr = out;
         std::size_t outLeft = sizeof out;
+        const locale_t previous = locale_ ? uselocale(static_cast<locale_t>(locale_)) : nullptr;
         iconv(handle(iconv_), nullptr, nullptr, nullptr, nullptr);
         const std::size_t n = iconv(handle(iconv_), &inPtr, &inLeft, &outPtr, &outLeft);
+        if (previous) uselocale(previous);
         if (n != static_cast<std::size_t>(-1) && inLeft == 0) {
             std::string t(out, static_cast<std::size_t>(outPtr - out));
             // glibc writes '?' for what it cannot transliterate; the result

@@ -54,6 +54,7 @@ private:
     std::uint8_t hidden_;
     std::string replacement_;  // code page 437
     void* iconv_;              // iconv_t
+    void* locale_ = nullptr;   // locale_t: C.UTF-8, for the transliteration tables
     std::unordered_map<char32_t, std::optional<std::string>> cache_;
     std::map<char32_t, Seen> transliteratedChars_, replacedChars_;
     std::size_t transliteratedCount_ = 0, replacedCount_ = 0, controlCount_ = 0;

@@ -205,7 +205,7 @@ private:
     int longCodeLines_ = 0;
     SourcePos firstLongCode_;
     int badTags_ = 0;
-    std::vector<std::string_view> bodyLines_;
+    int footnotes_ = 0;
 
     SourcePos posOf(cmark_node* n) const { return {cmark_node_get_start_line(n) + lineOffset_, std::max(1, cmark_node_get_start_column(n))}; }
     int lineOf(cmark_node* n) const { return cmark_node_get_start_line(n) + lineOffset_; }
@@ -238,7 +238,7 @@ private:
     void htmlBlock(cmark_node* n, Prefix& p);
     void thematicBreak(cmark_node* n, Prefix& p);
     void footnote(cmark_node* n, Prefix& p);
-    void flushTargets();
+    void flushTargets(bool blankBefore);
 
     void inlines(cmark_node* parent, Styled& out, std::uint8_t attrs);
     void text(const std::string& utf8, Styled& out, std::uint8_t attrs, SourcePos pos);
@@ -495,9 +495,9 @@ void MarkdownReader::block(cmark_node* n, Prefix& p, bool tight) {
     }
 }
 
-void MarkdownReader::flushTargets() {
+void MarkdownReader::flushTargets(bool blankBefore) {
     if (targets_.empty()) return;
-    putLine("", book_.lines.empty() ? 1 : book_.lines.back().pos.line);
+    if (blankBefore) putLine("", book_.lines.empty() ? 1 : book_.lines.back().pos.line);
     const int line = book_.lines.back().pos.line;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         Styled s;
@@ -532,7 +532,7 @@ void MarkdownReader::heading(cmark_node* n, Prefix& p) {
                                             glyphsToUtf8(shortened) + "\"");
             }
             const bool hadTargets = !targets_.empty();
-            flushTargets();
+            flushTargets(false);
             if (hadTargets) putLine("", lineOf(n));
             putLine(std::string(1, static_cast<char>(book_.settings.hiddenChar)), lineOf(n));
             SectionStart section;
@@ -750,16 +750,9 @@ void MarkdownReader::thematicBreak(cmark_node* n, Prefix& p) {
 }
 
 void MarkdownReader::footnote(cmark_node* n, Prefix& p) {
-    // The definition keeps its label only in the source: "[^label]:" where it starts.
-    std::string label = literal(n);
-    const int line = cmark_node_get_start_line(n);
-    if (label.empty() && line >= 1 && static_cast<std::size_t>(line) <= bodyLines_.size()) {
-        const std::string_view l = bodyLines_[static_cast<std::size_t>(line - 1)];
-        const std::size_t open = l.find("[^");
-        const std::size_t close = open == std::string_view::npos ? open : l.find("]:", open);
-        if (close != std::string_view::npos) label = std::string(l.substr(open + 2, close - open - 2));
-    }
-    const std::string mark = "[^" + charset_->text(label, posOf(n)) + "]: ";
+    // cmark-gfm numbers the notes in the order of their first reference
+    // and puts their definitions at the end in that order.
+    const std::string mark = "[^" + std::to_string(++footnotes_) + "]: ";
     Prefix f{p.next() + mark, p.rest + std::string(mark.size(), ' '), false, &p};
     children(n, f, false);
 }
@@ -815,12 +808,6 @@ BookSource MarkdownReader::run(std::string_view text) {
     std::string_view body = text.substr(front.bodyOffset);
     if (front.bodyOffset == 0 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
 
-    for (std::size_t at = 0; at <= body.size();) {
-        std::size_t nl = body.find('\n', at);
-        if (nl == std::string_view::npos) nl = body.size();
-        bodyLines_.push_back(body.substr(at, nl - at));
-        at = nl + 1;
-    }
     cmark_gfm_core_extensions_ensure_registered();
     const int options = CMARK_OPT_SOURCEPOS | CMARK_OPT_FOOTNOTES | CMARK_OPT_VALIDATE_UTF8;
     cmark_parser* parser = cmark_parser_new(options);
@@ -834,7 +821,7 @@ BookSource MarkdownReader::run(std::string_view text) {
     analyseHeadings(document);
     Prefix top;
     children(document, top, false);
-    flushTargets();
+    flushTargets(true);
     cmark_node_free(document);
     cmark_parser_free(parser);
 

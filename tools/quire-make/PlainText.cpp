@@ -41,6 +41,7 @@ BookSource readPlainText(std::string_view text, const ReadOptions& options, Diag
 
     std::vector<Part> parts;
     bool sectioned = false;
+    bool pendingSection = false;
     int number = 1;
     std::size_t widest = 0;
     for (std::size_t at = 0; at < text.size(); ++number) {
@@ -63,7 +64,15 @@ BookSource readPlainText(std::string_view text, const ReadOptions& options, Diag
                 p.line = number;
                 p.startsSection = !first;
                 widest = std::max(widest, p.bytes.size());
-                if (!(p.startsSection && p.bytes.empty() && ff != std::string::npos)) parts.push_back(std::move(p));
+                // A section starts with its first line of text: the empty
+                // rest of a form feed's line hands the start on.
+                if (p.startsSection && p.bytes.empty()) {
+                    pendingSection = true;
+                } else {
+                    p.startsSection = p.startsSection || pendingSection;
+                    pendingSection = false;
+                    parts.push_back(std::move(p));
+                }
             }
             if (ff == std::string::npos) break;
             from = ff + 1;
@@ -71,6 +80,12 @@ BookSource readPlainText(std::string_view text, const ReadOptions& options, Diag
         }
     }
     if (sectioned && !parts.empty()) parts.front().startsSection = true;
+    if (pendingSection) {  // a form feed at the end: a last, empty section
+        Part p;
+        p.line = number - 1;
+        p.startsSection = true;
+        parts.push_back(p);
+    }
     // The widest margin up to 2 that the widest line fits beside.
     s.margin = static_cast<std::uint8_t>(widest >= 80 ? 0 : std::min<std::size_t>(2, 80 - widest));
     const std::size_t window = static_cast<std::size_t>(windowWidth(s));

@@ -1,4 +1,4 @@
-// End-to-end: a writer's text made into a book with quire-make, bound to the
+// End-to-end: a writer's Markdown made into a book with quire-make, bound to the
 // built viewer, opens in a real terminal on its section menu and shows its text.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 TEST(Authoring, BookMadeWithQuireMakeOpens) {
     const std::string book = ::testing::TempDir() + "/lighthouse";
     const std::string command = std::string(QUIRE_MAKE_EXE) + " -q " + QUIRE_SOURCE_DIR +
-                                "/examples/short-story.txt --viewer " + QUIRE_EXE + " -o " + book;
+                                "/examples/short-story.md --viewer " + QUIRE_EXE + " -o " + book;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     PtyTerminal t;

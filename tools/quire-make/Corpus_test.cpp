@@ -5,7 +5,8 @@
 // are drawn row by row, so a wrapped cell's words interleave with its
 // neighbours'); their words must stand in the book all the same. Raw HTML,
 // which the plain-text rendering drops, becomes a space there (an image its
-// alt text between spaces), and words of
+// alt text between spaces). Blanks and the link numbers "[1]" are set aside
+// on both sides, and words of
 // list and table markup alone (-, *, |, [ ], [x]) are not looked for.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
@@ -56,12 +57,36 @@ std::string readText(const std::string& path) {
     return ss.str();
 }
 
-std::vector<std::string> words(const std::string& text) {
+// The text without "[12]", the numbers the book puts after link texts (they
+// come between a link and the punctuation after it).
+std::string withoutNumbers(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '[') {
+            std::size_t j = i + 1;
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            if (j > i + 1 && j < s.size() && s[j] == ']') {
+                i = j;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+// The words of UTF-8 text in the book's characters.
+std::vector<std::string> words(std::string text, Charset& charset) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';  // the character set leaves out line ends
+    }
     std::vector<std::string> out;
-    std::istringstream in(text);
+    std::istringstream in(withoutNumbers(charset.text(text, {1, 1})));
     for (std::string w; in >> w;) {
         const bool markup = std::all_of(w.begin(), w.end(), [](char c) { return std::strchr("-*+|:[]", c); }) ||
-                            w == "[x]" || w == "[X]";
+                            w == "[x]" || w == "[X]" ||
+                            // a note's number, which the rendering of one block at a time starts at 1
+                            (w.rfind("[^", 0) == 0 && w.size() > 4 && w.substr(w.size() - 2) == "]:");
         if (!markup) out.push_back(w);
     }
     return out;
@@ -139,7 +164,7 @@ TEST(Corpus, EveryReadmeAndMarkdownFileThatFitsMakesABook) {
         const std::string text = readText(file);
         ReadOptions options;
         options.name = file;
-        const auto b = test::buildText(text, options, 20);
+        const auto b = test::buildText(text, options, 0);  // packing quality is not the point here
         if (!b.book.ok && b.diagnostics.format().find("too large for a book") != std::string::npos) {
             ++tooLarge;
             continue;
@@ -152,13 +177,13 @@ TEST(Corpus, EveryReadmeAndMarkdownFileThatFitsMakesABook) {
         std::string tableText;
         const std::string plain = plainRendering(text, tableText);
         Charset charset(0x1F, "?");
-        const std::vector<std::string> want = words(charset.text(plain, {1, 1}));
+        const std::vector<std::string> want = words(plain, charset);
         std::string book;
         DecoderState state;
         // Blanks aside: the rendering glues some blocks together ("team" and
         // the "The" of the next paragraph), the book parts them.
         for (int n = 1; n <= b.book.image.lineCount(); ++n) {
-            for (char c : lineText(b.book.image, state, n, false)) {
+            for (char c : withoutNumbers(lineText(b.book.image, state, n, false))) {
                 if (c != ' ') book.push_back(c);
             }
         }
@@ -166,13 +191,13 @@ TEST(Corpus, EveryReadmeAndMarkdownFileThatFitsMakesABook) {
         bool inOrder = true;
         for (std::size_t i = 0; i < want.size() && inOrder; ++i) {
             const std::size_t found = book.find(want[i], at);
+            EXPECT_NE(found, std::string::npos) << "word " << i << " \"" << want[i] << "\" after ..." << book.substr(at, 120);
             inOrder = found != std::string::npos;
             if (inOrder) at = found + want[i].size();
         }
         wordsInOrder += inOrder ? 1 : 0;
-        if (!inOrder) std::cout << "words out of order or missing: " << file << "\n";
-        for (const std::string& w : words(charset.text(tableText, {1, 1}))) {
-            if (book.find(w) == std::string::npos) inOrder = false;
+        for (const std::string& w : words(tableText, charset)) {
+            EXPECT_NE(book.find(w), std::string::npos) << "table word \"" << w << "\"";
         }
         ++markdownChecked;
     }

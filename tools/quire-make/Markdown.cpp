@@ -751,8 +751,9 @@ void MarkdownReader::thematicBreak(cmark_node* n, Prefix& p) {
 
 void MarkdownReader::footnote(cmark_node* n, Prefix& p) {
     // cmark-gfm numbers the notes in the order of their first reference
-    // and puts their definitions at the end in that order.
-    const std::string mark = "[^" + std::to_string(++footnotes_) + "]: ";
+    // and moves their definitions to the end in that order.
+    const std::string number = std::to_string(++footnotes_);
+    const std::string mark = "[^" + number + "]: ";
     Prefix f{p.next() + mark, p.rest + std::string(mark.size(), ' '), false, &p};
     children(n, f, false);
 }

@@ -601,12 +601,10 @@ void MarkdownReader::codeBlock(cmark_node* n, Prefix& p) {
     const std::string info = infoText ? infoText : "";
     if (quireBlock(n, info)) return;
     const std::string code = literal(n);
-    int fenceLine = 0;
     int fenceLength = 0, fenceOffset = 0;
     char fenceChar = 0;
     const bool fenced = cmark_node_get_fenced(n, &fenceLength, &fenceOffset, &fenceChar) != 0;
     int line = lineOf(n) + (fenced ? 1 : 0);
-    (void)fenceLine;
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < code.size();) {
         std::size_t nl = code.find('\n', at);

@@ -130,7 +130,6 @@ BookSource readPlainText(std::string_view text, const ReadOptions& options, Diag
         if (rest.size() > window) {
             if (wrapped++ == 0) firstWrapped = {p.line, 1};
             const std::size_t indent = std::min(rest.find_first_not_of(' '), window / 2);
-            bool firstPiece = true;
             while (rest.size() > window) {
                 const std::size_t cut = breakPoint(rest, window);
                 book.lines.push_back({LineKind::Text, guardLineStart(trimRight(rest.substr(0, cut))), {}, false,
@@ -138,9 +137,7 @@ BookSource readPlainText(std::string_view text, const ReadOptions& options, Diag
                 std::size_t next = cut;
                 while (next < rest.size() && rest[next] == ' ') ++next;
                 rest = std::string(indent, ' ') + rest.substr(next);
-                firstPiece = false;
             }
-            (void)firstPiece;
         }
         book.lines.push_back({LineKind::Text, guardLineStart(rest), {}, false, {p.line, 1}});
     }

@@ -191,9 +191,15 @@ std::vector<WrappedLine> wrap(const Styled& text, const WrapLayout& layout, Wrap
         std::size_t end = w + 1;
         int tag = words[w].tag;
         columns += words[w].width;
+        auto tagWidth = [&](int t) { return t >= 0 ? static_cast<int>(text.tags[static_cast<std::size_t>(t)].size()) : 0; };
         while (end < words.size() && !words[end].breakBefore) {
             if (words[end].tag >= 0 && tag >= 0) break;  // one tag to a line
             if (columns + 1 + words[end].width > layout.width) break;
+            // The tag counts towards the characters a line holds.
+            if (columns + 1 + words[end].width + tagWidth(tag >= 0 ? tag : words[end].tag) >
+                static_cast<int>(kDisplayLineCapacity)) {
+                break;
+            }
             columns += 1 + words[end].width;
             if (words[end].tag >= 0) tag = words[end].tag;
             ++end;

@@ -268,6 +268,10 @@ FrontMatter readFrontMatter(std::string_view text, BookSettings& settings, Diagn
         setting(trim(l.substr(0, colon)), unquoted(trim(l.substr(v))), {line.number, 1},
                 {line.number, columnOf(l, v)}, seen, settings, front, diag);
     }
+    if (settings.packed && isDictionaryCode(settings.hiddenChar)) {
+        diag.error({1, 1}, "in a packed book the hidden character cannot be " + hex2(settings.hiddenChar) +
+                               ", which stands for a dictionary entry (choose one below 7Fh or \"packed: no\")");
+    }
     return front;
 }
 

@@ -361,6 +361,8 @@ void MarkdownReader::html(std::string_view source, Styled& out, std::uint8_t att
                 htmlAttrs_ = tag.closing ? htmlAttrs_ & ~e : htmlAttrs_ | e;
             } else if (block && isBlockTag(tag.name)) {
                 out.hardBreak();
+            } else if (tag.name == "td" || tag.name == "th") {
+                out.space(attrs);  // cells of an HTML table stay apart
             }
             continue;
         }

@@ -73,6 +73,8 @@ TEST(Markdown, EachElement) {
          {"a", "b <b>c</b> <u>Esc</u> d & e"}},
         {"an HTML block is reduced to its text", "<div align=\"center\">\n<img src=\"l.png\" alt=\"Logo\">\n<p>Hi &amp; bye</p>\n</div>\n",
          {"[Logo]", "Hi & bye"}},
+        {"an HTML table keeps its cells apart", "<table>\n<tr><th>Key</th><th>Use</th></tr>\n<tr><td>Q</td><td>quit</td></tr>\n</table>\n",
+         {"Key Use", "Q quit"}},
         {"a bullet list", "- one\n- two\n  - inner\n- three\n", {"\xE2\x80\xA2 one", "\xE2\x80\xA2 two", "  - inner", "\xE2\x80\xA2 three"}},
         {"list items hang", W + "* aaa bbb ccc ddd eee fff\n", {"\xE2\x80\xA2 aaa bbb ccc ddd", "  eee fff"}},
         {"numbers are kept and aligned", "9. nine\n10. ten\n", {" 9. nine", "10. ten"}},

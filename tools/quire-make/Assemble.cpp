@@ -85,12 +85,11 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
     }
     if (all.size() > static_cast<std::size_t>(kMaxLines)) {
         const BookLine& over = *all[static_cast<std::size_t>(kMaxLines)];
-        diagnostics.error(over.pos, "the text is too large for a book: this gives line " +
-                                        withCommas(kMaxLines + 1) + " of the book" +
-                                        (source.menuLines.empty() ? "" : " (menu lines included)") + " of " +
-                                        withCommas(all.size()) + ", " + withCommas(all.size() - kMaxLines) +
-                                        " more than the " + withCommas(kMaxLines) +
-                                        " lines a book can hold (make it into several books)");
+        diagnostics.error(over.pos, "the text is too large for a book: it gives " + withCommas(all.size()) +
+                                        " lines" + (source.menuLines.empty() ? "" : " (menu lines included)") + ", " +
+                                        withCommas(all.size() - kMaxLines) + " more than the " +
+                                        withCommas(kMaxLines) + " lines a book can hold, and line " +
+                                        withCommas(kMaxLines + 1) + " comes from here (make it into several books)");
         return built;
     }
 

@@ -37,6 +37,7 @@ namespace quire::make {
 namespace {
 
 constexpr int kMaxMenuLines = 255;
+constexpr int kTitleWarnings = 5;  // shortened titles told one by one; the rest in one warning
 constexpr char kBullet = '\x07';      // •
 constexpr char kQuoteBar = '\xB3';    // │
 constexpr char kRule = '\xC4';        // ─
@@ -206,6 +207,8 @@ private:
     SourcePos firstLongCode_;
     int badTags_ = 0;
     int footnotes_ = 0;
+    int shortenedTitles_ = 0;
+    SourcePos firstUnwarnedTitle_;
 
     SourcePos posOf(cmark_node* n) const { return {cmark_node_get_start_line(n) + lineOffset_, std::max(1, cmark_node_get_start_column(n))}; }
     int lineOf(cmark_node* n) const { return cmark_node_get_start_line(n) + lineOffset_; }
@@ -527,7 +530,9 @@ void MarkdownReader::heading(cmark_node* n, Prefix& p) {
         if (titledSections_ < kMaxSectionTitles) {
             std::string title = titleOf(n);
             const std::string shortened = shortenAtWord(title, kTitleCapacity);
-            if (shortened != title) {
+            if (shortened != title && ++shortenedTitles_ > kTitleWarnings) {
+                if (shortenedTitles_ == kTitleWarnings + 1) firstUnwarnedTitle_ = posOf(n);
+            } else if (shortened != title) {
                 diag_.warning(posOf(n), "the section title \"" + glyphsToUtf8(title) + "\" is " +
                                             std::to_string(title.size()) + " characters long, more than " +
                                             std::to_string(kTitleCapacity) + "; the menu shows \"" +
@@ -828,6 +833,12 @@ BookSource MarkdownReader::run(std::string_view text) {
 
     finishTitles();
     charset_->report(diag_);
+    if (shortenedTitles_ > kTitleWarnings) {
+        const int more = shortenedTitles_ - kTitleWarnings;
+        diag_.warning(firstUnwarnedTitle_, std::to_string(more) + " more section title" + (more == 1 ? "" : "s") +
+                                               " longer than " + std::to_string(kTitleCapacity) +
+                                               " characters shortened with \"...\" (the first here)");
+    }
     if (headingsLeft_ > 0) {
         diag_.warning(firstHeadingLeft_, std::to_string(headingsLeft_) + " heading" +
                                              (headingsLeft_ == 1 ? "" : "s") + " from here on " +

@@ -304,7 +304,8 @@ TEST_F(ToolTest, ATextTooLargeIsRefusedWithHowMuch) {
     write("big.md", big);
     EXPECT_EQ(run({path("big.md"), "--image", path("i")}), 1);
     EXPECT_NE(err.str().find("error: the text is too large for a book"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("more than the 16,800 lines a book can hold (make it into several books)"),
+    EXPECT_NE(err.str().find("more than the 16,800 lines a book can hold, and line 16,801 comes from here (make it "
+                             "into several books)"),
               std::string::npos)
         << err.str();
     std::string wide;

@@ -138,6 +138,31 @@ TEST(Markdown, TrapsOfEverydayText) {
     for (const auto& c : cases) EXPECT_EQ(bookLines(c.source), c.lines) << c.name;
 }
 
+// Code keeps its lines up to the 255 characters a line holds; a table wider
+// than the page wraps its cells, and rules part its rows then.
+TEST(Markdown, LongCodeAndWideTables) {
+    Diagnostics d;
+    d.fileName = "w.md";
+    const std::vector<std::string> code = bookLines("text\n\n```\n" + std::string(300, 'x') + "\n```\n", d);
+    ASSERT_EQ(code.size(), 4u);
+    EXPECT_EQ(code[2], "  " + std::string(253, 'x'));
+    EXPECT_EQ(code[3], "  " + std::string(47, 'x'));
+    EXPECT_NE(d.format().find("w.md:4:1: warning: 1 code line is longer than the 255 characters a line holds"),
+              std::string::npos)
+        << d.format();
+    EXPECT_EQ(bookLines(W + "| a | b |\n|---|---|\n| one two three | four five |\n| x | y |\n"),
+              (std::vector<std::string>{
+                  "\xE2\x94\x8C" + repeat("\xE2\x94\x80", 10) + "\xE2\x94\xAC" + repeat("\xE2\x94\x80", 7) + "\xE2\x94\x90",
+                  "\xE2\x94\x82 <b>a</b>        \xE2\x94\x82 <b>b</b>     \xE2\x94\x82",
+                  "\xE2\x95\x9E" + repeat("\xE2\x95\x90", 10) + "\xE2\x95\xAA" + repeat("\xE2\x95\x90", 7) + "\xE2\x95\xA1",
+                  "\xE2\x94\x82 one two  \xE2\x94\x82 four  \xE2\x94\x82",
+                  "\xE2\x94\x82 three    \xE2\x94\x82 five  \xE2\x94\x82",
+                  "\xE2\x94\x9C" + repeat("\xE2\x94\x80", 10) + "\xE2\x94\xBC" + repeat("\xE2\x94\x80", 7) + "\xE2\x94\xA4",
+                  "\xE2\x94\x82 x        \xE2\x94\x82 y     \xE2\x94\x82",
+                  "\xE2\x94\x94" + repeat("\xE2\x94\x80", 10) + "\xE2\x94\xB4" + repeat("\xE2\x94\x80", 7) + "\xE2\x94\x98",
+              }));
+}
+
 TEST(Markdown, SectionsFromTheLevelThatRepeats) {
     Diagnostics d;
     ReadOptions options;

@@ -3,6 +3,7 @@
 #include "tools/quire-make/BookSource.h"
 
 #include "book/BookImage.h"
+#include "book/LineReader.h"
 
 namespace quire::make {
 
@@ -10,17 +11,8 @@ int wrapWidth(const BookSettings& settings) { return settings.width > 0 ? settin
 
 int windowWidth(const BookSettings& settings) { return 80 - settings.margin; }
 
-std::size_t hiddenPrefixLength(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "-C-") return 3;
-    if (bytes.substr(0, 2) == "[X") {
-        const std::size_t close = bytes.find(']', 2);
-        return close == std::string_view::npos ? bytes.size() : close + 1;
-    }
-    return 0;
-}
-
 bool beginsLikeAMarker(std::string_view bytes) {
-    return bytes.substr(0, 2) == "[X" || bytes.substr(0, 3) == "-C-" ||
+    return startsWithProgramTag(bytes) || startsWithScreenOnlyMarker(bytes) ||
            (!bytes.empty() && static_cast<std::uint8_t>(bytes[0]) == kCellLineWithAttributes);
 }
 

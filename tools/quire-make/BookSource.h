@@ -64,11 +64,6 @@ struct BookSource {
     std::vector<SectionStart> sections;
 };
 
-// The column at which the text window stops hiding a line's prefix: 3 for
-// "-C-", up to and including the first "]" for a program tag "[X", else 0.
-// These bytes must stay as they are in the packed text.
-std::size_t hiddenPrefixLength(std::string_view bytes);
-
 // Whether the viewer would take a text line that begins so for something
 // else: a program tag ("[X"), a screen-only line ("-C-") or, by its first
 // byte 1Bh, a cell line.

@@ -11,7 +11,8 @@
  * A crash, a sanitizer report or a hang (libFuzzer's -timeout) is a finding
  * too. The first byte picks the source's name, and with it how quire-make
  * reads it: bits 0-1 "book.md", "book.txt", "book" (no extension) or
- * "notes.markdown". */
+ * "notes.markdown"; bits 2-3 an option: none, --markdown, --plain, or
+ * --replace with an empty text. */
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -106,8 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string image = dir + "/out.img";
     if (!writeFile(source, data + 1, size - 1)) fail("cannot write the source");
 
+    std::vector<std::string> args = {"-q", source, "--image", image};
+    switch ((data[0] >> 2) & 3) {
+    case 1: args.push_back("--markdown"); break;
+    case 2: args.push_back("--plain"); break;
+    case 3: args.insert(args.end(), {"--replace", ""}); break;
+    default: break;
+    }
     std::ostringstream out, err;
-    const int code = quire::make::runTool({"-q", source, "--image", image}, out, err);
+    const int code = quire::make::runTool(args, out, err);
 
     std::vector<std::string> left = entries(dir);
     struct stat st {};

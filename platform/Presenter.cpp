@@ -235,20 +235,40 @@ public:
 
     // Gets the cursor to (x, y) for a write, by moving or by writing again the
     // unchanged cells on the way where that is shorter and exact.
+    // Bytes to write cells from..to-1 of `want` again with the pen as it is;
+    // nothing when that would not show them exactly.
+    std::optional<std::size_t> rewriteBytes(const ScreenCell* want, int from, int to) const {
+        if (!st_.penKnown || to - from > 12) return std::nullopt;
+        std::size_t bytes = 0;
+        for (int c = from; c < to; ++c) {
+            const ScreenCell cell = want[c - 1];
+            const bool exact =
+                isBlank(cell.ch) ? sameBlank(cell.attr, st_.penAttr) : style(cell.attr) == style(st_.penAttr);
+            if (!exact) return std::nullopt;
+            bytes += glyphs()[cell.ch].size();
+        }
+        return bytes;
+    }
     void reachForWrite(const ScreenCell* want, int x, int y) {
-        const int cx = st_.cursorX;
-        if (cx == x && st_.cursorY == y) return;
-        if (st_.cursorY == y && cx != 0 && cx < x && x - cx <= 12 && st_.penKnown) {
-            std::size_t bytes = 0;
-            bool exact = true;
-            for (int c = cx; c < x && exact; ++c) {
-                const ScreenCell cell = want[c - 1];
-                exact = isBlank(cell.ch) ? sameBlank(cell.attr, st_.penAttr) : style(cell.attr) == style(st_.penAttr);
-                bytes += glyphs()[cell.ch].size();
-            }
-            if (exact && bytes < moveText(x, y).size()) {
+        const int cx = st_.cursorX, cy = st_.cursorY;
+        if (cx == x && cy == y) return;
+        const std::size_t move = moveText(x, y).size();
+        if (cy == y && cx != 0 && cx < x) {
+            if (const auto bytes = rewriteBytes(want, cx, x); bytes && *bytes < move) {
                 for (int c = cx; c < x; ++c) out += glyphs()[want[c - 1].ch];
                 st_.cursorX = x;
+                return;
+            }
+        }
+        // To the start of this row or one below, and the cells before x again.
+        if (cy != 0 && !caps_.cr.empty() && (y == cy || (y == cy + 1 && lineFeedsSafe(cy, y)))) {
+            const std::size_t lead = caps_.cr.size() + (y == cy ? 0 : caps_.lf.size());
+            if (const auto bytes = rewriteBytes(want, 1, x); bytes && lead + *bytes < move) {
+                out += caps_.cr;
+                if (y != cy) out += caps_.lf;
+                for (int c = 1; c < x; ++c) out += glyphs()[want[c - 1].ch];
+                st_.cursorX = x;
+                st_.cursorY = y;
                 return;
             }
         }
@@ -459,6 +479,25 @@ public:
         }
     }
 
+    // Rows that no scroll touches and whose first change is in the pen's look
+    // go before the scrolls, while the pen is still right for them.
+    void paintUnscrolledInPen(const TextScreen& next, std::span<const ScrollOp> scrolls) {
+        if (scrolls.empty() || !st_.penKnown) return;
+        for (int y = 1; y <= next.rows; ++y) {
+            bool scrolled = false;
+            for (const ScrollOp& op : scrolls) scrolled = scrolled || (y >= op.top && y <= op.bottom);
+            if (scrolled) continue;
+            const ScreenCell* want = next.cells.data() + TextScreen::index(1, y);
+            ScreenCell* have = row(st_.cells, y);
+            int x = 1;
+            while (x <= kScreenColumns && sameLook(have[x - 1], want[x - 1])) ++x;
+            if (x > kScreenColumns) continue;
+            const ScreenCell w = want[x - 1];
+            const bool inPen = isBlank(w.ch) ? sameBlank(w.attr, st_.penAttr) : style(w.attr) == style(st_.penAttr);
+            if (inPen) paintRow(want, have, y);
+        }
+    }
+
     void placeCursor(const TextScreen& next) {
         const bool visible = next.cursorVisible && (next.cursorStart & 0x20) == 0 &&
                              next.contains(next.cursorX, next.cursorY) && next.cursorY <= caps_.rows;
@@ -504,7 +543,15 @@ std::string fullPaint(const TerminalCaps& caps, PresenterState& state, const Tex
 
 CellStyle presentedStyle(const TerminalCaps& caps, TextAttribute attr, bool blinkEnabled) {
     CellStyle s = cellStyle(attr, caps.depth, caps.noColor, blinkEnabled);
-    if (s.pair == 0) s.foreground = s.background = -1;  // 07h: the terminal's own default colours
+    if (caps.noColor || caps.depth == ColourDepth::Monochrome) return s;
+    if (s.pair == 0) {
+        s.foreground = s.background = -1;  // 07h: the terminal's own default colours
+    } else if (attr == 0x70 && s.flags == 0 && !caps.rev.empty()) {
+        // 70h is 07h with foreground and background swapped: the default
+        // colours in reverse video show it exactly as they show 07h.
+        s.foreground = s.background = -1;
+        s.flags = kStyleReverse;
+    }
     return s;
 }
 
@@ -520,6 +567,7 @@ std::string planUpdate(const TerminalCaps& caps, PresenterState& state, const Te
     {
         Planner p(caps, state, next.blinkEnabled);
         p.hideCursorFirst(next);
+        p.paintUnscrolledInPen(next, scrolls);
         for (const ScrollOp& op : scrolls) p.scroll(op);
         for (int y = 1; y <= next.rows; ++y) {
             const ScreenCell* want = next.cells.data() + TextScreen::index(1, y);

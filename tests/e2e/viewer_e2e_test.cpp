@@ -68,7 +68,7 @@ TEST_F(Viewer, StatusBarsSpanTheWidthInOneAttribute) {
     EXPECT_GT(lastLineShown(), 0);
     // The bars stand apart from the text window.
     const TerminalCell bar = t.cell(1, 1), text = t.cell(1, 2);
-    EXPECT_TRUE(bar.foreground != text.foreground || bar.background != text.background);
+    EXPECT_TRUE(bar.foreground != text.foreground || bar.background != text.background || bar.reverse != text.reverse);
     EXPECT_TRUE(t.altScreen());
     EXPECT_FALSE(t.cursorVisible());
 }

@@ -16,6 +16,52 @@
 
 namespace quire::test {
 
+// A cell as a terminal shows it: its character and its colour indices (-1
+// the default colour).
+struct ShownCell {
+    char32_t glyph = U' ';
+    int foreground = -1, background = -1;
+    bool bold = false, underline = false, blink = false, reverse = false;
+};
+
+// The first cell where a terminal of `rows` x `columns` (its cells given by
+// `shown(x, y)`) differs from `screen` as the presenter means to show it on a
+// terminal of `caps`, as "x,y: what"; empty when all cells agree. A blank
+// shows only its background, reverse and underline.
+template <typename Shown>
+std::string screenMismatch(const TextScreen& screen, const TerminalCaps& caps, int rows, int columns, Shown shown) {
+    for (int y = 1; y <= screen.rows && y <= rows; ++y) {
+        for (int x = 1; x <= kScreenColumns && x <= columns; ++x) {
+            const ScreenCell want = screen.at(x, y);
+            const ShownCell have = shown(x, y);
+            const char32_t glyph = cp437ToUnicode(want.ch);
+            const std::string where = std::to_string(x) + "," + std::to_string(y) + ": ";
+            if (glyph != have.glyph) {
+                return where + "glyph U+" + std::to_string(have.glyph) + " for U+" + std::to_string(glyph);
+            }
+            const CellStyle s = presentedStyle(caps, want.attr, screen.blinkEnabled);
+            const bool reverse = (s.flags & kStyleReverse) != 0;
+            const bool underline = (s.flags & kStyleUnderline) != 0;
+            if (have.reverse != reverse || have.underline != underline) {
+                return where + "reverse/underline for attribute " + std::to_string(want.attr);
+            }
+            if (glyph == U' ') {
+                if (reverse ? have.foreground != s.foreground : have.background != s.background) {
+                    return where + "blank background " + std::to_string(reverse ? have.foreground : have.background) +
+                           " for attribute " + std::to_string(want.attr);
+                }
+                continue;
+            }
+            if (have.foreground != s.foreground || have.background != s.background ||
+                have.bold != ((s.flags & kStyleBold) != 0) || have.blink != ((s.flags & kStyleBlink) != 0)) {
+                return where + "colours " + std::to_string(have.foreground) + "/" + std::to_string(have.background) +
+                       " for attribute " + std::to_string(want.attr);
+            }
+        }
+    }
+    return {};
+}
+
 class TerminalModel {
 public:
     TerminalModel(int rows, int columns) : rows_(rows), columns_(columns) {
@@ -47,39 +93,14 @@ public:
         return -2;
     }
 
-    // The first cell where the model differs from `screen` shown on a
-    // terminal of `caps`, as "x,y: what", or empty when all cells agree.
+    // The first cell where the model differs from `screen` (see screenMismatch).
     std::string mismatch(const TextScreen& screen, const TerminalCaps& caps) const {
-        for (int y = 1; y <= screen.rows && y <= rows_; ++y) {
-            for (int x = 1; x <= kScreenColumns && x <= columns_; ++x) {
-                const ScreenCell want = screen.at(x, y);
-                const VTermScreenCell have = cell(x, y);
-                const char32_t glyph = cp437ToUnicode(want.ch);
-                const char32_t shown = have.chars[0] == 0 ? U' ' : have.chars[0];
-                const std::string where = std::to_string(x) + "," + std::to_string(y) + ": ";
-                if (glyph != shown) return where + "glyph U+" + std::to_string(shown) + " for U+" + std::to_string(glyph);
-                const CellStyle s = presentedStyle(caps, want.attr, screen.blinkEnabled);
-                const bool reverse = (s.flags & kStyleReverse) != 0;
-                const bool underline = (s.flags & kStyleUnderline) != 0;
-                if (have.attrs.reverse != reverse || (have.attrs.underline != 0) != underline) {
-                    return where + "reverse/underline for attribute " + std::to_string(want.attr);
-                }
-                const int fg = colour(have.fg, true), bg = colour(have.bg, false);
-                if (glyph == U' ') {
-                    if (reverse ? fg != s.foreground : bg != s.background) {
-                        return where + "blank background " + std::to_string(reverse ? fg : bg) + " for attribute " +
-                               std::to_string(want.attr);
-                    }
-                    continue;
-                }
-                if (fg != s.foreground || bg != s.background || have.attrs.bold != ((s.flags & kStyleBold) != 0) ||
-                    have.attrs.blink != ((s.flags & kStyleBlink) != 0)) {
-                    return where + "colours " + std::to_string(fg) + "/" + std::to_string(bg) + " for attribute " +
-                           std::to_string(want.attr);
-                }
-            }
-        }
-        return {};
+        return screenMismatch(screen, caps, rows_, columns_, [&](int x, int y) {
+            const VTermScreenCell c = cell(x, y);
+            return ShownCell{c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]), colour(c.fg, true),
+                             colour(c.bg, false), c.attrs.bold != 0, c.attrs.underline != 0, c.attrs.blink != 0,
+                             c.attrs.reverse != 0};
+        });
     }
 
 private:

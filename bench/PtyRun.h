@@ -104,8 +104,9 @@ public:
     }
     // Waits for the program to end by itself; its exit status, or -1.
     int waitExit(int timeoutMs = 20000) {
-        for (int waited = 0; waited < timeoutMs; waited += 20) {
-            readQuiet(20, 20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (readQuiet(20, 20) == 0) ::usleep(20000);  // a closed terminal answers at once
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;

@@ -135,27 +135,43 @@ public:
     }
     std::string coloursText(int foreground, int background) const {
         std::string s;
-        if (foreground >= 0 && !caps_.setaf.empty()) s += caps_.format(caps_.setaf, foreground, 0);
-        if (background >= 0 && !caps_.setab.empty()) s += caps_.format(caps_.setab, background, 0);
+        auto colour = [&](const std::string& templ, std::array<std::string, 256>& cache, int c) {
+            if (c < 0 || c > 255 || templ.empty()) return;
+            std::string& text = cache[static_cast<std::size_t>(c)];
+            if (text.empty()) text = caps_.format(templ, c, 0);
+            s += text;
+        };
+        colour(caps_.setaf, caps_.foregroundText, foreground);
+        colour(caps_.setab, caps_.backgroundText, background);
         return s;
     }
     bool penHasAttributes() const { return !st_.penKnown || style(st_.penAttr).flags != 0; }
 
     // ---- The cursor ------------------------------------------------------------
+    // A one-parameter motion string from its cache (empty: the terminal lacks it).
+    const std::string& motion(const std::string& templ, std::array<std::string, 256>& cache, int n) const {
+        static const std::string none;
+        if (templ.empty() || n < 0 || n > 255) return none;
+        std::string& text = cache[static_cast<std::size_t>(n)];
+        if (text.empty()) text = caps_.format(templ, n, 0);
+        return text;
+    }
+    const std::string& hpaTo(int x) const { return motion(caps_.hpa, caps_.hpaText, x - 1); }
+
     std::optional<std::string> horizontal(int from, int to) const {
         if (from == to) return std::string();
         std::optional<std::string> best;
         auto consider = [&](std::string s) {
             if (!best || s.size() < best->size()) best = std::move(s);
         };
-        if (!caps_.hpa.empty()) consider(caps_.format(caps_.hpa, to - 1, 0));
+        if (!caps_.hpa.empty()) consider(hpaTo(to));
         if (to > from) {
             const int n = to - from;
-            if (!caps_.cuf.empty()) consider(caps_.format(caps_.cuf, n, 0));
+            if (!caps_.cuf.empty()) consider(motion(caps_.cuf, caps_.cufText, n));
             if (!caps_.cuf1.empty() && n <= 4) consider(repeat(caps_.cuf1, n));
         } else {
             const int n = from - to;
-            if (!caps_.cub.empty()) consider(caps_.format(caps_.cub, n, 0));
+            if (!caps_.cub.empty()) consider(motion(caps_.cub, caps_.cubText, n));
             if (!caps_.cub1.empty() && n <= 8) consider(repeat(caps_.cub1, n));
         }
         return best;
@@ -183,7 +199,7 @@ public:
             if (cx != 0) {
                 consider(horizontal(cx, x));
             } else if (!caps_.hpa.empty()) {
-                consider(caps_.format(caps_.hpa, x - 1, 0));
+                consider(hpaTo(x));
             }
             consider(fromStart());
         }
@@ -194,17 +210,19 @@ public:
             }
             if (const auto s = fromStart()) consider(caps_.cr + feeds + s->substr(caps_.cr.size()));
         }
-        if (cx != 0 && cx == x && cy != 0 && cy != y && !caps_.vpa.empty()) consider(caps_.format(caps_.vpa, y - 1, 0));
+        if (cx != 0 && cx == x && cy != 0 && cy != y && !caps_.vpa.empty()) {
+            consider(motion(caps_.vpa, caps_.vpaText, y - 1));
+        }
         return best;
     }
-    void moveTo(int x, int y) {
+    void moveTo(int x, int y, const std::string* planned = nullptr) {
         if (st_.cursorX == x && st_.cursorY == y) return;
         if (!caps_.msgr && penHasAttributes()) {
             out += caps_.sgr0;
             st_.penKnown = true;
             st_.penAttr = 0x07;
         }
-        out += moveText(x, y);
+        out += planned != nullptr ? *planned : moveText(x, y);
         st_.cursorX = x;
         st_.cursorY = y;
     }
@@ -252,7 +270,8 @@ public:
     void reachForWrite(const ScreenCell* want, int x, int y) {
         const int cx = st_.cursorX, cy = st_.cursorY;
         if (cx == x && cy == y) return;
-        const std::size_t move = moveText(x, y).size();
+        const std::string moveBytes = moveText(x, y);
+        const std::size_t move = moveBytes.size();
         if (cy == y && cx != 0 && cx < x) {
             if (const auto bytes = rewriteBytes(want, cx, x); bytes && *bytes < move) {
                 for (int c = cx; c < x; ++c) out += glyphs()[want[c - 1].ch];
@@ -272,7 +291,7 @@ public:
                 return;
             }
         }
-        moveTo(x, y);
+        moveTo(x, y, &moveBytes);
     }
 
     void paintRow(const ScreenCell* want, ScreenCell* have, int y) {
@@ -528,6 +547,12 @@ private:
     std::array<CellStyle, 256> styles_;
 };
 
+int glyphCount(const TextScreen& screen) {
+    int n = 0;
+    for (const ScreenCell& c : screen.cells) n += isBlank(c.ch) ? 0 : 1;
+    return n;
+}
+
 std::string fullPaint(const TerminalCaps& caps, PresenterState& state, const TextScreen& next) {
     Planner p(caps, state, next.blinkEnabled);
     p.hideCursorFirst(next);
@@ -563,7 +588,7 @@ std::string planUpdate(const TerminalCaps& caps, PresenterState& state, const Te
     }
     const PresenterState before = state;
     std::string diff;
-    int changedRows = 0;
+    int changedRows = 0, changedCells = 0;
     {
         Planner p(caps, state, next.blinkEnabled);
         p.hideCursorFirst(next);
@@ -572,14 +597,17 @@ std::string planUpdate(const TerminalCaps& caps, PresenterState& state, const Te
         for (int y = 1; y <= next.rows; ++y) {
             const ScreenCell* want = next.cells.data() + TextScreen::index(1, y);
             const ScreenCell* have = state.cells.data() + TextScreen::index(1, y);
-            if (!std::equal(want, want + kScreenColumns, have)) ++changedRows;
+            if (std::equal(want, want + kScreenColumns, have)) continue;
+            ++changedRows;
+            for (int x = 0; x < kScreenColumns; ++x) changedCells += want[x] == have[x] ? 0 : 1;
         }
         p.paintAll(next);
         p.placeCursor(next);
         diff = std::move(p.out);
     }
-    // Most rows changed: clearing first may be shorter.
-    if (changedRows * 2 > next.rows) {
+    // Most of the screen changed to fewer glyphs than it had: clearing first
+    // and writing only the glyphs may be shorter.
+    if (changedRows * 2 > next.rows && glyphCount(next) * 2 < changedCells) {
         PresenterState cleared = before;
         std::string repaint = fullPaint(caps, cleared, next);
         if (repaint.size() < diff.size()) {

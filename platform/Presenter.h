@@ -23,6 +23,7 @@
 // every other attribute has colours of its own, so the colours stay exact.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -55,6 +56,10 @@ struct TerminalCaps {
 
     // Expands a template with up to two parameters.
     std::string (*format)(const std::string& templ, int p1, int p2) = nullptr;
+
+    // setaf/setab expanded for each colour, and hpa/vpa/cuf/cub for each
+    // value, as first used.
+    mutable std::array<std::string, 256> foregroundText, backgroundText, hpaText, vpaText, cufText, cubText;
 };
 
 // What the terminal shows, as far as the presenter knows it.

@@ -34,7 +34,50 @@ std::string withoutPadding(const char* s) {
     return out;
 }
 
+// Templates made only of literal bytes, %i, %p1/%p2 and %d (cursor
+// motion, counts, scroll regions: nearly every one the presenter uses) are
+// expanded here; any other, with its conditionals and arithmetic, by tiparm.
+bool expandSimple(const std::string& templ, int p1, int p2, std::string& out) {
+    int params[2] = {p1, p2};
+    int stack[4] = {};
+    int depth = 0;
+    for (std::size_t i = 0; i < templ.size(); ++i) {
+        const char c = templ[i];
+        if (c != '%') {
+            out.push_back(c);
+            continue;
+        }
+        if (++i >= templ.size()) return false;
+        switch (templ[i]) {
+        case '%': out.push_back('%'); break;
+        case 'i': ++params[0]; ++params[1]; break;
+        case 'p':
+            if (++i >= templ.size() || (templ[i] != '1' && templ[i] != '2') || depth == 4) return false;
+            stack[depth++] = params[templ[i] - '1'];
+            break;
+        case 'd': {
+            if (depth == 0) return false;
+            const int v = stack[--depth];
+            char digits[12];
+            int n = 0;
+            unsigned u = v < 0 ? static_cast<unsigned>(-v) : static_cast<unsigned>(v);
+            do {
+                digits[n++] = static_cast<char>('0' + u % 10);
+                u /= 10;
+            } while (u != 0);
+            if (v < 0) out.push_back('-');
+            while (n > 0) out.push_back(digits[--n]);
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
 std::string expand(const std::string& templ, int p1, int p2) {
+    std::string out;
+    if (expandSimple(templ, p1, p2, out)) return out;
     const char* s = tiparm(templ.c_str(), p1, p2);
     return s != nullptr ? std::string(s) : std::string();
 }

@@ -216,14 +216,12 @@ TtyTerminal::~TtyTerminal() {
 
 void TtyTerminal::setUpKeys() {
     std::vector<KeySequence> table;
-    auto add = [&](const std::string& bytes, PcKey key) {
+    table.reserve(2 * std::size(keyBindings()));
+    auto add = [&](std::string bytes, PcKey key) {
         if (bytes.size() < 2 || bytes[0] != '\x1b') return;  // single characters are read as characters
-        for (const KeySequence& s : table) {
-            if (s.bytes == bytes) return;
-        }
-        table.push_back(KeySequence{bytes, key});
+        table.push_back(KeySequence{std::move(bytes), key});
     };
-    // The terminal's own strings first: they win over the usual forms.
+    // The terminal's own strings first: of equal sequences the first wins.
     for (const KeyBinding& binding : keyBindings()) add(capabilityString(binding.capability), binding.key);
     for (const KeyBinding& binding : keyBindings()) {
         for (const char* sequence : binding.sequences) {

@@ -3,6 +3,7 @@
 // low-level functions; no curses screen is made), and the one-write writer.
 #include "platform/TerminalOutput.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,6 +147,11 @@ bool writeToTerminal(int fd, std::string_view bytes) {
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            // A terminal left in non-blocking mode: wait until it takes more.
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) >= 0) continue;
+        }
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }

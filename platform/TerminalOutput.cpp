@@ -99,6 +99,8 @@ bool loadTerminalCaps(const char* term, int fd, TerminalCaps& caps, std::string&
         return false;
     }
     const std::string name(term);
+    // One entry is loaded at a time: the one read before goes.
+    if (cur_term != nullptr) del_curterm(cur_term);
     int status = 0;
     if (setupterm(name.c_str(), fd, &status) != 0) {
         error = status == -1 ? "quire: the terminfo database cannot be found (TERM=" + name + ")"

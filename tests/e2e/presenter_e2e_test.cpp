@@ -5,6 +5,9 @@
 // given the same keys.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -121,8 +124,9 @@ TEST_P(PresenterOnTerminal, EveryStepOfTheSampleBookShowsTheTextScreen) {
 }
 
 TEST_P(PresenterOnTerminal, ALineDownOnRepeatedRowsShowsTheTextScreen) {
-    const std::string dir = ::testing::TempDir();
-    const std::string source = dir + "/boxes.txt", book = dir + "/boxes", image = dir + "/boxes.img";
+    // A name of its own for each run: the terminals' tests run side by side.
+    const std::string base = ::testing::TempDir() + "/quire-boxes-" + GetParam() + "-" + std::to_string(::getpid());
+    const std::string source = base + ".txt", book = base, image = base + ".img";
     {
         std::ofstream out(source, std::ios::trunc);
         out << "---\nshort-title: Boxes\ntitle: Repeated rows\n---\nA figure.\n\n```\n";
@@ -140,6 +144,7 @@ TEST_P(PresenterOnTerminal, ALineDownOnRepeatedRowsShowsTheTextScreen) {
     for (int i = 1; i <= 3; ++i) steps.push_back({"line down " + std::to_string(i), down, {ext(0x50)}});
     steps.push_back({"a page down", key("knp", "\x1b[6~"), {ext(0x51)}});
     runSteps(book, BookImage(std::move(bytes)), steps);
+    for (const std::string& f : {source, book, image}) std::remove(f.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PresenterOnTerminal,

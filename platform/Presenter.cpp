@@ -339,9 +339,31 @@ public:
             setPen(w.attr);
             out += glyphs()[w.ch];
             have[x - 1] = w;
+            int run = 1;
+            if (!caps_.rep.empty()) {
+                while (x + run <= kScreenColumns && want[x + run - 1] == w && !writeWouldScroll(x + run, y)) ++run;
+            }
+            if (run > 1) {
+                const std::string& repeat = repeatSuffix(run);
+                const std::size_t written = glyphs()[w.ch].size() * static_cast<std::size_t>(run - 1);
+                if (!repeat.empty() && repeat.size() < written) {
+                    out += repeat;
+                    for (int c = x + 1; c < x + run; ++c) have[c - 1] = w;
+                    x += run - 1;
+                }
+            }
             advanceAfterWrite(x, y);
             ++x;
         }
+    }
+
+    // What follows a character to make it `n` in all, from rep.
+    const std::string& repeatSuffix(int n) const {
+        static const std::string none;
+        if (caps_.rep.empty() || n < 2 || n > kScreenColumns) return none;
+        std::string& text = caps_.repeatText[static_cast<std::size_t>(n)];
+        if (text.empty()) text = caps_.format(caps_.rep, 'x', n).substr(1);
+        return text;
     }
 
     // ---- Scrolls -----------------------------------------------------------------

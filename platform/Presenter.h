@@ -18,7 +18,8 @@
 //    colour (bce), or where the blanks are in the terminal's default colours;
 //    elsewhere they are written;
 //  - the cursor goes by the shortest of cup, hpa/vpa, cuf/cub, cr, lf and
-//    rewriting the cells it passes.
+//    rewriting the cells it passes;
+//  - a run of one glyph is sent once and repeated (rep) where that is shorter.
 // Attribute 07h (colour pair 0) is shown in the terminal's default colours;
 // every other attribute has colours of its own, so the colours stay exact.
 #pragma once
@@ -53,6 +54,9 @@ struct TerminalCaps {
     // Templates: cup(row0, col0), hpa(col0), vpa(row0), cuf/cub/ech/indn/rin/il/dl(n),
     // csr(top0, bottom0), setaf/setab(colour), setShape(style) (Ss).
     std::string cup, hpa, vpa, cuf, cub, ech, csr, indn, rin, il, dl, il1, dl1, setaf, setab, setShape;
+    // rep(char, n): the character and then a sequence that repeats it, n in
+    // all (empty where the terminal's rep does not start with the character).
+    std::string rep;
 
     // Expands a template with up to two parameters.
     std::string (*format)(const std::string& templ, int p1, int p2) = nullptr;
@@ -60,6 +64,8 @@ struct TerminalCaps {
     // setaf/setab expanded for each colour, and hpa/vpa/cuf/cub for each
     // value, as first used.
     mutable std::array<std::string, 256> foregroundText, backgroundText, hpaText, vpaText, cufText, cubText;
+    // What rep sends after the character for a run of n (empty: not usable).
+    mutable std::array<std::string, 81> repeatText;
 };
 
 // What the terminal shows, as far as the presenter knows it.

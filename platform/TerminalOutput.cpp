@@ -134,10 +134,16 @@ bool loadTerminalCaps(const char* term, int fd, TerminalCaps& caps, std::string&
         {&TerminalCaps::csr, "csr"},     {&TerminalCaps::indn, "indn"},   {&TerminalCaps::rin, "rin"},
         {&TerminalCaps::il, "il"},       {&TerminalCaps::dl, "dl"},       {&TerminalCaps::il1, "il1"},
         {&TerminalCaps::dl1, "dl1"},     {&TerminalCaps::setaf, "setaf"}, {&TerminalCaps::setab, "setab"},
-        {&TerminalCaps::setShape, "Ss"},
+        {&TerminalCaps::setShape, "Ss"}, {&TerminalCaps::rep, "rep"},
     };
     for (const Entry& e : kStrings) caps.*e.field = capabilityString(e.name);
     if (caps.resetShape.empty()) caps.setShape.clear();  // a shape that cannot be put back is not set
+    // The glyphs go out as UTF-8, so rep is used only as the character
+    // followed by a sequence that repeats whatever character came before.
+    if (!caps.rep.empty()) {
+        const std::string probe = expand(caps.rep, 'x', 2);
+        if (probe.size() < 2 || probe[0] != 'x' || probe.find('x', 1) != std::string::npos) caps.rep.clear();
+    }
     const int colours = tigetnum("colors");
     const int pairs = tigetnum("pairs");
     caps.depth = colourDepthFor(colours >= 8 && !caps.setaf.empty() && !caps.setab.empty(), colours, pairs);

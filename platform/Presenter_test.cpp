@@ -234,6 +234,20 @@ TEST(Presenter, LeavingPutsTheScrollRegionBackOnlyWhenItChanged) {
     EXPECT_EQ(leave.substr(leave.size() - rig.caps.rmcup.size()), rig.caps.rmcup);
 }
 
+TEST(Presenter, ARunOfOneGlyphIsSentOnceWhereTheTerminalRepeats) {
+    struct Case {
+        const char* term;
+        bool repeats;
+    };
+    for (const Case& c : {Case{"xterm-256color", true}, Case{"tmux-256color", false}, Case{"linux", false}}) {
+        Rig rig(c.term);
+        put(rig.screen, 3, 8, "\xC9" + std::string(60, '\xCD') + "\xBB", 0x07);
+        const std::string bytes = rig.present();
+        EXPECT_EQ(rig.model.mismatch(rig.screen, rig.caps), "") << c.term;
+        EXPECT_EQ(count(bytes, "\u2550"), c.repeats ? 1u : 60u) << c.term;
+    }
+}
+
 TEST(Presenter, TheDefaultColoursShowOnly07hAndItsReverse) {
     Rig rig("xterm-256color");
     EXPECT_EQ(presentedStyle(rig.caps, 0x07, false), (CellStyle{0, -1, -1, 0}));

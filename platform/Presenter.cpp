@@ -342,6 +342,10 @@ public:
             int run = 1;
             if (!caps_.rep.empty()) {
                 while (x + run <= kScreenColumns && want[x + run - 1] == w && !writeWouldScroll(x + run, y)) ++run;
+                // Some emulators (libvterm among them) take a repeat that ends
+                // one column before the right margin as ending at the margin,
+                // and wrap the next character: such a run stops a cell early.
+                if (x + run - 1 == caps_.columns - 1) --run;
             }
             if (run > 1) {
                 const std::string& repeat = repeatSuffix(run);

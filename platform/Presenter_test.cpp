@@ -245,6 +245,11 @@ TEST(Presenter, ARunOfOneGlyphIsSentOnceWhereTheTerminalRepeats) {
         const std::string bytes = rig.present();
         EXPECT_EQ(rig.model.mismatch(rig.screen, rig.caps), "") << c.term;
         EXPECT_EQ(count(bytes, "\u2550"), c.repeats ? 1u : 60u) << c.term;
+        // A run up to the column before the last, on the last row, and a
+        // corner in the last column: nothing wraps.
+        put(rig.screen, 1, 25, "\xC0" + std::string(31, '\xC4') + " Press any key " + std::string(32, '\xC4') + "\xD9", 0x07);
+        rig.present();
+        EXPECT_EQ(rig.model.mismatch(rig.screen, rig.caps), "") << c.term;
     }
 }
 

@@ -67,7 +67,7 @@ inline BenchBook sampleBenchBook() {
 inline BenchBook boxBenchBook() {
     const std::string quire = quirePath();
     const std::string make = quire.substr(0, quire.rfind('/') + 1) + "quire-make";
-    const std::string source = "/tmp/quire-bench-box.txt";
+    const std::string source = "/tmp/quire-bench-box.md";
     {
         std::ofstream out(source, std::ios::trunc);
         out << "---\nshort-title: Boxes\ntitle: Repeated rows\n---\nA figure whose rows repeat.\n\n```\n";

@@ -35,7 +35,7 @@ struct Program {
 BenchBook longBook() {
     const std::string quire = quirePath();
     const std::string make = quire.substr(0, quire.rfind('/') + 1) + "quire-make";
-    const std::string source = "/tmp/quire-bench-long.txt";
+    const std::string source = "/tmp/quire-bench-long.md";
     {
         std::ofstream out(source, std::ios::trunc);
         out << "---\nshort-title: Long\ntitle: A long book\n---\n```\n";

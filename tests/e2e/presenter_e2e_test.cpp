@@ -126,7 +126,7 @@ TEST_P(PresenterOnTerminal, EveryStepOfTheSampleBookShowsTheTextScreen) {
 TEST_P(PresenterOnTerminal, ALineDownOnRepeatedRowsShowsTheTextScreen) {
     // A name of its own for each run: the terminals' tests run side by side.
     const std::string base = ::testing::TempDir() + "/quire-boxes-" + GetParam() + "-" + std::to_string(::getpid());
-    const std::string source = base + ".txt", book = base, image = base + ".img";
+    const std::string source = base + ".md", book = base, image = base + ".img";
     {
         std::ofstream out(source, std::ios::trunc);
         out << "---\nshort-title: Boxes\ntitle: Repeated rows\n---\nA figure.\n\n```\n";

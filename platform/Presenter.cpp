@@ -318,6 +318,27 @@ public:
                     for (int c = x; c <= kScreenColumns; ++c) have[c - 1] = ScreenCell{' ', w.attr};
                     break;
                 }
+                if (caps_.ech.empty() && !caps_.el.empty() && end < kScreenColumns && eraseableToEdge(w.attr) &&
+                    written > 4) {
+                    // Without ech: erase to the end of the row and skip the
+                    // blanks, where writing again what the erase takes from
+                    // the rest of the row costs less than the blanks.
+                    std::size_t extra = 0;
+                    for (int c = end + 1; c <= kScreenColumns; ++c) {
+                        const ScreenCell cell = want[c - 1];
+                        const bool staysBlank = isBlank(cell.ch) && sameBlank(cell.attr, w.attr);
+                        if (!staysBlank && sameLook(have[c - 1], cell)) extra += glyphs()[cell.ch].size();
+                    }
+                    const auto skip = horizontal(x, end + 1);
+                    if (skip && caps_.el.size() + skip->size() + extra < static_cast<std::size_t>(written)) {
+                        moveTo(x, y);
+                        setPen(w.attr);
+                        out += caps_.el;
+                        for (int c = x; c <= kScreenColumns; ++c) have[c - 1] = ScreenCell{' ', w.attr};
+                        x = end + 1;
+                        continue;
+                    }
+                }
                 if (!caps_.ech.empty() && written > 4) {
                     const std::string erase = caps_.format(caps_.ech, written, 0);
                     const std::string skip = horizontal(x, lastDiff + 1).value_or(caps_.cup);

@@ -170,6 +170,19 @@ TEST(Presenter, BlanksAreErasedWhereTheTerminalErasesInTheirColour) {
     }
 }
 
+TEST(Presenter, InteriorBlanksAreErasedByEchOrByErasingTheRestOfTheRow) {
+    for (const char* term : {"xterm-256color", "tmux-256color", "linux"}) {
+        Rig rig(term);
+        put(rig.screen, 1, 7, std::string(80, 'x'), 0x07);
+        rig.present();
+        put(rig.screen, 1, 7, "Key" + std::string(40, ' ') + "What it does" + std::string(25, ' '), 0x07);
+        const std::string bytes = rig.present();
+        EXPECT_EQ(rig.model.mismatch(rig.screen, rig.caps), "") << term;
+        EXPECT_LT(count(bytes, " "), 10u) << term;
+        EXPECT_LT(bytes.size(), 40u) << term;
+    }
+}
+
 TEST(Presenter, AnEqualFrameSendsNothingAndColoursCarryOver) {
     for (const char* term : kTerms) {
         Rig rig(term);

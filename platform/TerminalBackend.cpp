@@ -8,14 +8,17 @@
 // cells as well, so only the rows that still differ are written afterwards
 // and a one-line scroll costs about one row of output.
 //
-// Keys: curses reads and decodes the terminal's sequences; the codes it gives
-// are mapped to PC keys through the capability table of TerminalMaps, built
-// from this terminal's terminfo when the terminal is opened.
+// Keys: the terminal input reader (TerminalInput) reads the terminal's bytes
+// and decodes them with this terminal's terminfo key strings; curses reads
+// nothing. While the screen is taken the keypad is in transmit mode and,
+// unless turned off, mouse reporting in the SGR form is on for the wheel.
 //
-// Giving the terminal back: leaveFullScreen and the destructor end curses
-// (shell modes, normal screen, cursor on). A SIGINT, SIGTERM or SIGHUP puts
-// the terminal modes and the normal screen back with async-signal-safe calls
-// and then ends the process with the signal's default action.
+// Giving the terminal back: leaveFullScreen and the destructor turn the
+// keypad and mouse modes off and end curses (shell modes, normal screen,
+// cursor on). A SIGINT, SIGTERM, SIGHUP or SIGQUIT puts the terminal modes
+// (and, while the screen is taken, the normal screen) back with
+// async-signal-safe calls and then ends the process with the signal's
+// default action; so does one that comes in the pause on the normal screen.
 #include "platform/TerminalBackend.h"
 
 #include <fcntl.h>
@@ -37,7 +40,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/TerminalInput.h"
 #include "platform/TerminalMaps.h"
+#include "platform/TerminfoKeys.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -62,6 +67,9 @@ std::string sizeMessage(int columns, int rows) {
 // process-wide state; it is filled while the terminal is taken and cleared
 // when it is given back.
 struct SignalRestore {
+    // 0: nothing to do; kRestoreScreen: the screen is taken (write `text`,
+    // put the modes back); kRestoreModes: a wait on the normal screen has
+    // changed the modes (put them back).
     volatile sig_atomic_t active = 0;
     volatile sig_atomic_t shapeSet = 0;  // the cursor shape was changed: put the default back
     termios shellModes{};
@@ -71,6 +79,7 @@ struct SignalRestore {
     std::size_t shapeLength = 0;
 };
 SignalRestore gSignalRestore;
+constexpr sig_atomic_t kRestoreScreen = 1, kRestoreModes = 2;
 
 extern "C" void restoreTerminalOnSignal(int sig) {
     if (gSignalRestore.active) {
@@ -83,8 +92,10 @@ extern "C" void restoreTerminalOnSignal(int sig) {
                 done += static_cast<std::size_t>(n);
             }
         };
-        if (gSignalRestore.shapeSet) writeAll(gSignalRestore.shapeText, gSignalRestore.shapeLength);
-        writeAll(gSignalRestore.text, gSignalRestore.length);
+        if (gSignalRestore.active == kRestoreScreen) {
+            if (gSignalRestore.shapeSet) writeAll(gSignalRestore.shapeText, gSignalRestore.shapeLength);
+            writeAll(gSignalRestore.text, gSignalRestore.length);
+        }
         ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
         errno = saved;
     }
@@ -93,21 +104,20 @@ extern "C" void restoreTerminalOnSignal(int sig) {
     ::raise(sig);
 }
 
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Mouse reporting: button events in the SGR form (the wheel is all quire reads).
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
 void appendCapability(std::string& out, const char* name) {
     const char* s = tigetstr(name);
     if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
 }
 
-struct RawKey {
-    int status = OK;  // OK: a character; KEY_CODE_YES: a curses key code
-    wint_t code = 0;
-};
-
 class CursesTerminal final : public TerminalBackend {
 public:
-    CursesTerminal() = default;
+    explicit CursesTerminal(TerminalOptions options) : options_(options) {}
     ~CursesTerminal() override;
 
     bool start(std::string& error);
@@ -127,7 +137,6 @@ public:
 
 private:
     void setUpColours();
-    void setUpKeys();
     void installSignalHandlers();
     void restoreSignalHandlers();
     void rebuildStyles(bool blinkEnabled);
@@ -138,9 +147,11 @@ private:
     void setUnderlineCursor(bool underline);
     void repaintShown();
 
-    std::optional<RawKey> readRaw(bool wait);
-    std::optional<KeyEvent> decode(RawKey raw);
-    KeyEvent resizeEvent();
+    bool readEvents(int timeoutMs);
+    std::optional<KeyEvent> resizeEvent();
+    bool takeNewSize();
+    std::string inputModesOn() const;
+    std::string inputModesOff() const;
     void showTooSmallNotice();
 
     SCREEN* screen_ = nullptr;
@@ -164,8 +175,9 @@ private:
     std::string defaultShape_;
     bool underlineSet_ = false;
 
-    std::unordered_map<int, PcKey> keyCodes_;
-    std::deque<RawKey> pushedBack_;
+    TerminalOptions options_;
+    TerminfoKeys keyStrings_;
+    std::unique_ptr<TerminalInput> input_;
     std::deque<KeyEvent> pendingEvents_;
 
     struct sigaction oldActions_[std::size(kHandledSignals)] = {};
@@ -209,19 +221,17 @@ bool CursesTerminal::start(std::string& error) {
     raw();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     leaveok(stdscr, TRUE);
     setCursorVisibility(0);
 
     setUpColours();
-    setUpKeys();
+    keyStrings_ = currentTerminfoKeys();
+    input_ = std::make_unique<TerminalInput>(STDIN_FILENO, keyStrings_.keys);
 
-    std::string restore;
+    std::string restore = inputModesOff();
     appendCapability(restore, "sgr0");
     appendCapability(restore, "cnorm");
-    appendCapability(restore, "rmkx");
     appendCapability(restore, "rmcup");
     gSignalRestore.length = std::min(restore.size(), sizeof gSignalRestore.text);
     std::memcpy(gSignalRestore.text, restore.data(), gSignalRestore.length);
@@ -236,11 +246,12 @@ bool CursesTerminal::start(std::string& error) {
         std::memcpy(gSignalRestore.shapeText, defaultShape_.data(), gSignalRestore.shapeLength);
     }
     installSignalHandlers();
-    gSignalRestore.active = 1;
+    gSignalRestore.active = kRestoreScreen;
 
     erase();
     wnoutrefresh(stdscr);
     doupdate();
+    writeStdout(inputModesOn());
     return true;
 }
 
@@ -248,6 +259,7 @@ CursesTerminal::~CursesTerminal() {
     gSignalRestore.active = 0;
     if (screen_ != nullptr) {
         if (!isendwin()) {
+            writeStdout(inputModesOff());
             setUnderlineCursor(false);
             curs_set(1);
             endwin();
@@ -274,23 +286,17 @@ void CursesTerminal::setUpColours() {
     }
 }
 
-void CursesTerminal::setUpKeys() {
-    // Codes of our own for keys this terminal's terminfo does not name.
-    int ownCode = KEY_MAX + 1;
-    for (const KeyBinding& binding : keyBindings()) {
-        int code = 0;
-        const char* s = tigetstr(binding.capability);
-        if (s != nullptr && s != reinterpret_cast<const char*>(-1) && s[0] != '\0') code = std::max(0, key_defined(s));
-        for (const char* sequence : binding.sequences) {
-            if (sequence == nullptr) break;
-            if (key_defined(sequence) != 0) continue;  // taken (or a prefix of a longer key) here
-            if (code == 0) code = ownCode++;
-            define_key(sequence, code);
-        }
-        if (code != 0) keyCodes_.emplace(code, binding.key);
-    }
-    keyCodes_.emplace(KEY_ENTER, PcKey{13, false});
-    keyCodes_.emplace(KEY_BACKSPACE, PcKey{8, false});
+std::string CursesTerminal::inputModesOn() const {
+    std::string out = keyStrings_.keypadOn;
+    if (options_.mouse) out += kMouseOn;
+    return out;
+}
+
+std::string CursesTerminal::inputModesOff() const {
+    std::string out;
+    if (options_.mouse) out += kMouseOff;
+    out += keyStrings_.keypadOff;
+    return out;
 }
 
 void CursesTerminal::installSignalHandlers() {
@@ -445,64 +451,37 @@ void CursesTerminal::repaintShown() {
     present(copy);
 }
 
-std::optional<RawKey> CursesTerminal::readRaw(bool wait) {
-    if (!pushedBack_.empty()) {
-        const RawKey k = pushedBack_.front();
-        pushedBack_.pop_front();
-        return k;
+// Reads what the terminal gives within `timeoutMs` into pendingEvents_ (a
+// suspend key suspends at once); false when nothing came in time.
+bool CursesTerminal::readEvents(int timeoutMs) {
+    const TerminalInput::Result r = input_->next(timeoutMs);
+    KeyEvent e;
+    switch (r.outcome) {
+    case TerminalInput::Outcome::TimedOut: return false;
+    case TerminalInput::Outcome::Ended:
+        e.kind = KeyEvent::Kind::Hangup;
+        pendingEvents_.push_back(e);
+        return true;
+    case TerminalInput::Outcome::Resize:
+        if (const auto resized = resizeEvent()) pendingEvents_.push_back(*resized);
+        return true;
+    case TerminalInput::Outcome::Key: break;
     }
-    if (!wait) nodelay(stdscr, TRUE);
-    std::optional<RawKey> result;
-    for (;;) {
-        wint_t code = 0;
-        const int status = wget_wch(stdscr, &code);
-        if (status != ERR) {
-            result = RawKey{status, code};
-            break;
-        }
-        if (!wait) break;
-        // Interrupted by a signal (a resize, a resume): read again.
+    switch (r.key.kind) {
+    case TerminalKey::Kind::Suspend: suspend(); return true;
+    case TerminalKey::Kind::Break: e.kind = KeyEvent::Kind::Break; break;
+    case TerminalKey::Kind::WheelUp:
+    case TerminalKey::Kind::WheelDown:
+        e.kind = KeyEvent::Kind::Wheel;
+        e.wheel = r.key.kind == TerminalKey::Kind::WheelUp ? -1 : 1;
+        break;
+    case TerminalKey::Kind::Key:
+        e.code = r.key.key.code;
+        e.extended = r.key.key.extended;
+        break;
     }
-    if (!wait) nodelay(stdscr, FALSE);
-    return result;
-}
-
-std::optional<KeyEvent> CursesTerminal::decode(RawKey raw) {
-    auto keyEvent = [](PcKey key) {
-        KeyEvent e;
-        e.code = key.code;
-        e.extended = key.extended;
-        return e;
-    };
-    if (raw.status == KEY_CODE_YES) {
-        if (raw.code == KEY_RESIZE) return resizeEvent();
-        const auto it = keyCodes_.find(static_cast<int>(raw.code));
-        if (it == keyCodes_.end()) return std::nullopt;
-        return keyEvent(it->second);
-    }
-    const DecodedKey decoded = decodeCharacter(static_cast<char32_t>(raw.code));
-    switch (decoded.action) {
-    case KeyAction::Break: {
-        KeyEvent e;
-        e.kind = KeyEvent::Kind::Break;
-        return e;
-    }
-    case KeyAction::Suspend: suspend(); return std::nullopt;
-    case KeyAction::Escape: {
-        // Esc and a character already waiting is Alt with that character;
-        // curses has waited its escape delay before handing over the Esc.
-        if (const auto next = readRaw(false)) {
-            if (next->status == OK) {
-                if (const auto alt = altKey(static_cast<char32_t>(next->code))) return keyEvent(*alt);
-            }
-            pushedBack_.push_front(*next);
-        }
-        return keyEvent(decoded.key);
-    }
-    case KeyAction::Key: return keyEvent(decoded.key);
-    case KeyAction::Ignore: break;
-    }
-    return std::nullopt;
+    pendingEvents_.push_back(e);
+    return true;
 }
 
 void CursesTerminal::showTooSmallNotice() {
@@ -517,17 +496,33 @@ void CursesTerminal::showTooSmallNotice() {
     repaintAll_ = true;
 }
 
-KeyEvent CursesTerminal::resizeEvent() {
+// Takes the terminal's size as curses' size; false when it has not changed
+// (or cannot be read).
+bool CursesTerminal::takeNewSize() {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+    if (ws.ws_row == LINES && ws.ws_col == COLS) return false;
+    resizeterm(ws.ws_row, ws.ws_col);
+    return true;
+}
+
+// A changed size: while the terminal is too small a notice waits for it to
+// grow (keys wait with it; Ctrl+C and the end of the terminal do not).
+std::optional<KeyEvent> CursesTerminal::resizeEvent() {
+    if (!takeNewSize()) return std::nullopt;
     while (COLS < kMinColumns || LINES < kMinRows) {
         showTooSmallNotice();
-        const auto raw = readRaw(true);
-        if (!raw) continue;
-        if (raw->status == OK && decodeCharacter(static_cast<char32_t>(raw->code)).action == KeyAction::Break) {
-            KeyEvent e;
+        const TerminalInput::Result r = input_->next(-1);
+        KeyEvent e;
+        if (r.outcome == TerminalInput::Outcome::Resize) {
+            takeNewSize();
+        } else if (r.outcome == TerminalInput::Outcome::Ended) {
+            e.kind = KeyEvent::Kind::Hangup;
+            return e;
+        } else if (r.outcome == TerminalInput::Outcome::Key && r.key.kind == TerminalKey::Kind::Break) {
             e.kind = KeyEvent::Kind::Break;
             return e;
         }
-        // Every other key waits for the terminal to grow.
     }
     erase();
     clearok(curscr, TRUE);
@@ -545,21 +540,19 @@ KeyEvent CursesTerminal::waitKey() {
             pendingEvents_.pop_front();
             return e;
         }
-        const auto raw = readRaw(true);
-        if (!raw) continue;
-        if (const auto event = decode(*raw)) return *event;
+        readEvents(-1);
     }
 }
 
 bool CursesTerminal::keyWaiting() {
     for (;;) {
-        // A resize stays queued for the next key read; on its own it is no key.
+        // Wheel notches mean nothing to a job that polls; a resize stays
+        // queued for the next key read, but on its own it is no key.
+        std::erase_if(pendingEvents_, [](const KeyEvent& e) { return e.kind == KeyEvent::Kind::Wheel; });
         for (const KeyEvent& e : pendingEvents_) {
             if (e.kind != KeyEvent::Kind::Resize) return true;
         }
-        const auto raw = readRaw(false);
-        if (!raw) return false;
-        if (const auto event = decode(*raw)) pendingEvents_.push_back(*event);
+        if (!readEvents(0)) return false;
     }
 }
 
@@ -568,15 +561,12 @@ void CursesTerminal::delay(int milliseconds) {
     if (milliseconds > 0) napms(milliseconds);
 }
 
-std::int64_t CursesTerminal::nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+std::int64_t CursesTerminal::nowMs() { return monotonicMs(); }
 
 void CursesTerminal::leaveFullScreen() {
     if (!fullScreen_) return;
     gSignalRestore.active = 0;
+    writeStdout(inputModesOff());
     setUnderlineCursor(false);
     def_prog_mode();
     endwin();
@@ -588,15 +578,17 @@ void CursesTerminal::enterFullScreen() {
     if (fullScreen_) return;
     reset_prog_mode();
     clearok(curscr, TRUE);
-    keypad(stdscr, TRUE);
+    writeStdout(inputModesOn());
     fullScreen_ = true;
     repaintAll_ = true;
-    gSignalRestore.active = 1;
+    gSignalRestore.active = kRestoreScreen;
 }
 
 // The pause after a program run: the prompt in ANSI colours under the
-// program's output, one key read in non-canonical mode without echo (the
-// rest of an escape sequence is swallowed), the shell's modes put back.
+// program's output, one key read in non-canonical mode without echo through
+// the key reader (so a key's whole sequence is one key), the shell's modes
+// put back. A signal meanwhile puts them back too; a terminal that has gone
+// away ends the wait, and the next key read reports it.
 void CursesTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
     if (fullScreen_) {
         waitKey();
@@ -627,21 +619,22 @@ void CursesTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute 
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
+        gSignalRestore.active = kRestoreModes;
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
-    char byte = 0;
-    while (::read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
+    for (;;) {
+        const TerminalInput::Result r = input_->next(-1);
+        if (r.outcome == TerminalInput::Outcome::Key) break;
+        if (r.outcome == TerminalInput::Outcome::Ended) {
+            KeyEvent e;
+            e.kind = KeyEvent::Kind::Hangup;
+            pendingEvents_.push_back(e);
+            break;
+        }
     }
     if (tty) {
-        termios drain = saved;
-        drain.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-        drain.c_cc[VMIN] = 0;
-        drain.c_cc[VTIME] = 1;  // 100 ms: the rest of a key's sequence
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &drain);
-        char rest[32];
-        while (::read(STDIN_FILENO, rest, sizeof rest) > 0) {
-        }
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        gSignalRestore.active = 0;
     }
     writeStdout("\r\n");
 }
@@ -678,8 +671,8 @@ void CursesTerminal::suspend() {
 
 TerminalBackend::~TerminalBackend() = default;
 
-std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
-    auto terminal = std::make_unique<CursesTerminal>();
+std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error, TerminalOptions options) {
+    auto terminal = std::make_unique<CursesTerminal>(options);
     if (!terminal->start(error)) return nullptr;
     return terminal;
 }

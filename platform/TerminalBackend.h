@@ -1,6 +1,6 @@
 // The terminal backend: presents the text screen with ncursesw (code page 437
 // glyphs, PC colours mapped to the terminal's palette, recorded scrolls sent
-// as terminal scrolls) and turns the terminal's key sequences into PC keys.
+// as terminal scrolls) and reads PC keys through the terminal input reader.
 // Only this backend's source includes the curses header.
 #pragma once
 
@@ -11,12 +11,17 @@
 
 namespace quire {
 
+struct TerminalOptions {
+    // Mouse reporting (for the wheel) while the screen is taken.
+    bool mouse = true;
+};
+
 class TerminalBackend : public Backend {
 public:
     // Takes the terminal (alternate screen, raw mode). On failure (not a
     // terminal, narrower than 80 or lower than 24) returns null and one line
     // in `error`.
-    static std::unique_ptr<TerminalBackend> open(std::string& error);
+    static std::unique_ptr<TerminalBackend> open(std::string& error, TerminalOptions options = {});
     // Gives the terminal back as it was found, however the program ends.
     ~TerminalBackend() override;
 

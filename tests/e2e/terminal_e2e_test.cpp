@@ -71,9 +71,15 @@ TEST_F(TerminalProbe, EscapeThenKeyIsEscAndTheKey) {
     open();
     t->send("\x1b");
     ASSERT_TRUE(t->pumpUntil([&] { return lastRow().rfind("key 1B chr", 0) == 0; }));
-    // ',' has no Alt key: Esc alone, then the ','.
-    ASSERT_TRUE(keyGives("\x1b,", "key 2C chr"));
+    // Esc shown on its own, then ',': Esc and the ','.
+    t->send(",");
+    ASSERT_TRUE(t->pumpUntil([&] { return lastRow().rfind("key 2C chr", 0) == 0; }));
     EXPECT_EQ(t->rowText(25).substr(40, 10), "key 1B chr");
+    // Sent together they are Alt+',' of the enhanced keyboard; ESC '!' has
+    // no PC key and gives nothing (the next key is reported after '.').
+    ASSERT_TRUE(keyGives("\x1b,", "key 33 ext"));
+    ASSERT_TRUE(keyGives("\x1b!x", "key 78 chr"));
+    EXPECT_EQ(t->rowText(25).substr(40, 10), "key 2E chr");
 }
 
 TEST_F(TerminalProbe, Glyphs) {

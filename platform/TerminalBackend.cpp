@@ -179,6 +179,8 @@ private:
     TerminfoKeys keyStrings_;
     std::unique_ptr<TerminalInput> input_;
     std::deque<KeyEvent> pendingEvents_;
+    int knownRows_ = 0, knownColumns_ = 0;  // the size the last resize reported
+    bool checkSize_ = false;                // look at the size before the next read
 
     struct sigaction oldActions_[std::size(kHandledSignals)] = {};
     bool signalsInstalled_ = false;
@@ -226,6 +228,8 @@ bool CursesTerminal::start(std::string& error) {
     setCursorVisibility(0);
 
     setUpColours();
+    knownRows_ = LINES;
+    knownColumns_ = COLS;
     keyStrings_ = currentTerminfoKeys();
     input_ = std::make_unique<TerminalInput>(STDIN_FILENO, keyStrings_.keys);
 
@@ -454,6 +458,14 @@ void CursesTerminal::repaintShown() {
 // Reads what the terminal gives within `timeoutMs` into pendingEvents_ (a
 // suspend key suspends at once); false when nothing came in time.
 bool CursesTerminal::readEvents(int timeoutMs) {
+    if (checkSize_) {
+        // The terminal may have been resized while it was given back.
+        checkSize_ = false;
+        if (const auto resized = resizeEvent()) {
+            pendingEvents_.push_back(*resized);
+            return true;
+        }
+    }
     const TerminalInput::Result r = input_->next(timeoutMs);
     KeyEvent e;
     switch (r.outcome) {
@@ -496,13 +508,16 @@ void CursesTerminal::showTooSmallNotice() {
     repaintAll_ = true;
 }
 
-// Takes the terminal's size as curses' size; false when it has not changed
-// (or cannot be read).
+// Takes the terminal's size as curses' size; false when it is the size last
+// taken (or cannot be read). Curses may have seen a change made while a
+// program ran before quire does; the change is still reported.
 bool CursesTerminal::takeNewSize() {
     winsize ws{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
-    if (ws.ws_row == LINES && ws.ws_col == COLS) return false;
-    resizeterm(ws.ws_row, ws.ws_col);
+    if (ws.ws_row == knownRows_ && ws.ws_col == knownColumns_) return false;
+    knownRows_ = ws.ws_row;
+    knownColumns_ = ws.ws_col;
+    if (ws.ws_row != LINES || ws.ws_col != COLS) resizeterm(ws.ws_row, ws.ws_col);
     return true;
 }
 
@@ -581,6 +596,7 @@ void CursesTerminal::enterFullScreen() {
     writeStdout(inputModesOn());
     fullScreen_ = true;
     repaintAll_ = true;
+    checkSize_ = true;
     gSignalRestore.active = kRestoreScreen;
 }
 

@@ -126,6 +126,26 @@ TEST(Signals, InThePauseAfterAProgram) {
     }
 }
 
+// A resize while the screen is given back (here in the pause after a
+// program) is taken when quire has the screen again.
+TEST(Resize, WhileTheScreenIsGivenBack) {
+    const std::string exe = bindTagBook("quire-pause-resize", "[X:true] runs true");
+    PtyTerminal t;
+    std::string error;
+    ASSERT_TRUE(t.start(exe, {}, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    t.pump(100);
+    t.send("x");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find(kPausePrompt) != std::string::npos; })) << t.screenText();
+    t.resize(30, 80);
+    t.pump(200);
+    t.send(" ");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && onText(t); })) << t.screenText();
+    EXPECT_EQ(t.rowText(3).rfind("after the tag", 0), 0u) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
 // A terminal closed under quire while SIGHUP is blocked: the failed read
 // ends quire as a hangup would (it does not spin on the dead terminal).
 TEST(Signals, TerminalClosedWhileHangupIsBlocked) {

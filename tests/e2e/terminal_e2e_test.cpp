@@ -74,6 +74,7 @@ TEST_F(TerminalProbe, EscapeThenKeyIsEscAndTheKey) {
     // Esc shown on its own, then ',': Esc and the ','.
     t->send(",");
     ASSERT_TRUE(t->pumpUntil([&] { return lastRow().rfind("key 2C chr", 0) == 0; }));
+    t->pump(50);  // the rest of that frame
     EXPECT_EQ(t->rowText(25).substr(40, 10), "key 1B chr");
     // Sent together they are Alt+',' of the enhanced keyboard; ESC '!' has
     // no PC key and gives nothing (the next key is reported after '.').

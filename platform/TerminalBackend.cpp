@@ -37,7 +37,6 @@
 #include <ctime>
 #include <deque>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/TerminalInput.h"

@@ -1,8 +1,10 @@
 // quire: the viewer executable. Finds its book (appended to this executable,
 // or the built-in sample book), refuses a damaged one before the terminal is
-// touched, takes the terminal and runs the viewer.
+// touched, takes the terminal and runs the viewer. `--no-mouse` anywhere on
+// the command line leaves the terminal's mouse reporting off.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "book/Binding.h"
@@ -65,11 +67,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     quire::ViewerSetup setup;
-    for (int i = 1; i < argc; ++i) setup.args.emplace_back(argv[i]);
+    quire::TerminalOptions terminalOptions;
+    for (int i = 1; i < argc; ++i) {
+        // --no-mouse is the terminal's; the colour number is counted without it.
+        if (std::string_view(argv[i]) == "--no-mouse") {
+            terminalOptions.mouse = false;
+        } else {
+            setup.args.emplace_back(argv[i]);
+        }
+    }
     setup.pathValue = quire::getEnvironment("PATH");
     setup.executableDir = quire::executableDirectory();
 
-    auto terminal = quire::TerminalBackend::open(error);
+    auto terminal = quire::TerminalBackend::open(error, terminalOptions);
     if (!terminal) {
         // The terminal's refusals already begin with the program's name.
         std::fprintf(stderr, "%s\n", error.c_str());

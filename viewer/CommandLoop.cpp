@@ -1,6 +1,8 @@
 // The command loop: one key, upper-cased, dispatched through the table of
 // ordinary keys or of extended keys (PC scan codes), then a fresh position
 // indicator; and the quit question.
+#include <cstdlib>
+
 #include "launcher/ProgramTags.h"
 #include "navigation/HelpViewer.h"
 #include "navigation/InfoScreen.h"
@@ -94,6 +96,16 @@ bool handleKey(Viewer& v, std::uint8_t key, bool extended) {
     return extended || s.lastKey != 'Q';
 }
 
+void scrollByWheel(Viewer& v, int notches) {
+    for (int i = 0; i < kWheelLines * std::abs(notches); ++i) {
+        if (notches > 0) {
+            lineDown(v);
+        } else {
+            lineUp(v);
+        }
+    }
+}
+
 void handleResize(Viewer& v) {
     Console& con = v.con;
     refreshScreenSize(con);
@@ -110,11 +122,22 @@ void commandLoop(Viewer& v) {
         // changed the screen's rows but not the window: take it now.
         if (screenBottomRow(con) != v.st.screenRows) handleResize(v);
         con.keyboard.acceptResize = true;
+        con.keyboard.acceptWheel = true;
         const std::uint8_t key = readKey(con);
         con.keyboard.acceptResize = false;
+        con.keyboard.acceptWheel = false;
         if (con.keyboard.resized) {
             con.keyboard.resized = false;
             handleResize(v);
+            continue;
+        }
+        if (con.keyboard.wheel != 0) {
+            // A wheel notch is no key: it scrolls the text window and
+            // leaves the key state (a run of repeat-find Enters) alone.
+            const int notch = con.keyboard.wheel;
+            con.keyboard.wheel = 0;
+            scrollByWheel(v, notch);
+            showPosition(v);
             continue;
         }
         if (!handleKey(v, key, con.keyboard.extendedKey)) return;

@@ -117,6 +117,10 @@ bool handleKey(Viewer& v, std::uint8_t key, bool extended);
 void askQuit(Viewer& v);
 // Takes a new terminal height and redraws, as after running a program.
 void handleResize(Viewer& v);
+// The mouse wheel: three lines a notch, down (towards the end) for a
+// positive count, up for a negative one.
+constexpr int kWheelLines = 3;
+void scrollByWheel(Viewer& v, int notches);
 
 // ---- Text window --------------------------------------------------------------
 void drawTextRow(Viewer& v, int line, int row);

@@ -103,6 +103,55 @@ TEST(Keys, ShiftUpUnderScreen) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
+// A wheel notch scrolls the text window three lines, either way.
+TEST(Mouse, WheelScrollsThreeLinesANotch) {
+    PtyTerminal t;
+    startOnText(t, "xterm-256color");
+    EXPECT_TRUE(t.mouseReporting());
+    const int first = lastLineShown(t);
+    t.wheel(1);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == first + 3; })) << t.screenText();
+    t.wheel(2);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == first + 9; })) << t.screenText();
+    t.wheel(-1);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == first + 6; })) << t.screenText();
+    // In the section menu the wheel does nothing.
+    t.send("m");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find(kMenuHint) != std::string::npos; })) << t.screenText();
+    t.pump(100);
+    const std::string menu = t.screenText();
+    t.wheel(1);
+    t.pump(300);
+    EXPECT_EQ(t.screenText(), menu);
+    t.send("\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_FALSE(t.mouseReporting());
+}
+
+// --no-mouse, before or after a colour number, leaves mouse reporting off
+// and the number still chooses the colours.
+TEST(Mouse, NoMouseSendsNoMouseMode) {
+    // The colours of the top bar and of the text under a command line.
+    auto colours = [](const std::vector<std::string>& args, bool mouse) {
+        PtyTerminal t;
+        startOnText(t, "xterm-256color", args);
+        EXPECT_EQ(t.mouseReporting(), mouse) << ::testing::PrintToString(args);
+        EXPECT_EQ(t.rawOutput().find("\x1b[?1000h") != std::string::npos, mouse) << ::testing::PrintToString(args);
+        const std::vector<int> c = {t.cell(1, 1).foreground, t.cell(1, 1).background, t.cell(1, 2).foreground,
+                                    t.cell(1, 2).background};
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+        return c;
+    };
+    const std::vector<int> scheme3 = colours({"3"}, true);
+    EXPECT_NE(colours({}, true), scheme3);
+    colours({"--no-mouse"}, false);
+    EXPECT_EQ(colours({"3", "--no-mouse"}, false), scheme3);
+    EXPECT_EQ(colours({"--no-mouse", "3"}, false), scheme3);
+}
+
 // SIGQUIT or SIGTERM while quire waits in the pause after a program: the
 // terminal has the modes it had before quire started.
 TEST(Signals, InThePauseAfterAProgram) {

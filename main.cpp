@@ -1,10 +1,8 @@
 // quire: the viewer executable. Finds its book (appended to this executable,
 // or the built-in sample book), refuses a damaged one before the terminal is
-// touched, takes the terminal and runs the viewer. `--no-mouse` anywhere on
-// the command line leaves the terminal's mouse reporting off.
+// touched, takes the terminal and runs the session (app/).
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "book/Binding.h"
@@ -14,7 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/TerminalBackend.h"
-#include "viewer/Viewer.h"
+#include "app/Session.h"
 
 namespace {
 
@@ -67,15 +65,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     quire::ViewerSetup setup;
-    quire::TerminalOptions terminalOptions;
-    for (int i = 1; i < argc; ++i) {
-        // --no-mouse is the terminal's; the colour number is counted without it.
-        if (std::string_view(argv[i]) == "--no-mouse") {
-            terminalOptions.mouse = false;
-        } else {
-            setup.args.emplace_back(argv[i]);
-        }
-    }
+    for (int i = 1; i < argc; ++i) setup.args.emplace_back(argv[i]);
+    const quire::TerminalOptions terminalOptions = quire::takeTerminalOptions(setup.args);
     setup.pathValue = quire::getEnvironment("PATH");
     setup.executableDir = quire::executableDirectory();
 
@@ -85,7 +76,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const int code = quire::runProgram(*terminal, image, std::move(setup));
+    const int code = quire::runSession(*terminal, image, std::move(setup));
     terminal.reset();
     return code;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tests/support/ViewerHarness.h"
+#include "viewer/TextWindow.h"
 
 namespace quire::testing {
 namespace {

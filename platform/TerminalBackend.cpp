@@ -1,28 +1,26 @@
-// The terminal backend on ncursesw: the one source file that includes the
-// curses header.
+// The terminal backend: the terminal's own sequences from its terminfo entry
+// (TerminalOutput), planned by the presenter (Presenter) and sent in one
+// write per update; the terminal's bytes read in raw mode by the terminal
+// input reader (TerminalInput: read and poll, the key decoder with this
+// terminal's terminfo key strings, SIGWINCH). No curses screen is made.
+// While the screen is taken the keypad is in transmit mode and, unless
+// turned off, mouse reporting in the SGR form is on for the wheel.
 //
-// Presenting: the text screen (80 columns by screen.rows, 1-based) is drawn
-// into curses' standard screen at rows 0..rows-1, columns 0..79 (a wider
-// terminal shows it at its left). The recorded scrolls become scroll-region
-// scrolls of the standard screen, done on our copy of the last presented
-// cells as well, so only the rows that still differ are written afterwards
-// and a one-line scroll costs about one row of output.
+// Presenting: the text screen (80 columns by screen.rows, 1-based) is shown
+// at the terminal's top left. present() takes the frame; it reaches the
+// terminal before the program next waits (for a key, a pause, a poll for a
+// key), so a frame that is replaced before anyone could see it (the blank
+// screen before the screen is given back) costs nothing.
 //
-// Keys: the terminal input reader (TerminalInput) reads the terminal's bytes
-// and decodes them with this terminal's terminfo key strings; curses reads
-// nothing. While the screen is taken the keypad is in transmit mode and,
-// unless turned off, mouse reporting in the SGR form is on for the wheel.
-//
-// Giving the terminal back: leaveFullScreen and the destructor turn the
-// keypad and mouse modes off and end curses (shell modes, normal screen,
-// cursor on). A SIGINT, SIGTERM, SIGHUP or SIGQUIT puts the terminal modes
-// (and, while the screen is taken, the normal screen) back with
-// async-signal-safe calls and then ends the process with the signal's
-// default action; so does one that comes in the pause on the normal screen.
+// Giving the terminal back: leaveFullScreen and the destructor put the
+// terminal's modes and the normal screen back (mouse reporting off). A
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT does the same with async-signal-safe
+// calls and then ends the process with the signal's default action; one that
+// comes in the pause on the normal screen puts the modes back.
 #include "platform/TerminalBackend.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -31,7 +29,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -39,14 +36,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Presenter.h"
 #include "platform/TerminalInput.h"
 #include "platform/TerminalMaps.h"
 #include "platform/TerminfoKeys.h"
-
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
+#include "platform/TerminalOutput.h"
 
 namespace quire {
 
@@ -62,9 +56,9 @@ std::string sizeMessage(int columns, int rows) {
 }
 
 // What a signal handler needs to give the terminal back. A signal handler
-// cannot be handed a value, so this one record is the backend's only
-// process-wide state; it is filled while the terminal is taken and cleared
-// when it is given back.
+// cannot be handed a value, so this one record (and the resize pipe) is the
+// backend's only process-wide state; it is filled while the terminal is
+// taken and cleared when it is given back.
 struct SignalRestore {
     // 0: nothing to do; kRestoreScreen: the screen is taken (write `text`,
     // put the modes back); kRestoreModes: a wait on the normal screen has
@@ -80,20 +74,21 @@ struct SignalRestore {
 SignalRestore gSignalRestore;
 constexpr sig_atomic_t kRestoreScreen = 1, kRestoreModes = 2;
 
+void writeAllSafe(const char* text, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 extern "C" void restoreTerminalOnSignal(int sig) {
     if (gSignalRestore.active) {
         const int saved = errno;
-        auto writeAll = [](const char* text, std::size_t length) {
-            std::size_t done = 0;
-            while (done < length) {
-                const ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
-                if (n <= 0) break;
-                done += static_cast<std::size_t>(n);
-            }
-        };
         if (gSignalRestore.active == kRestoreScreen) {
-            if (gSignalRestore.shapeSet) writeAll(gSignalRestore.shapeText, gSignalRestore.shapeLength);
-            writeAll(gSignalRestore.text, gSignalRestore.length);
+            if (gSignalRestore.shapeSet) writeAllSafe(gSignalRestore.shapeText, gSignalRestore.shapeLength);
+            writeAllSafe(gSignalRestore.text, gSignalRestore.length);
         }
         ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
         errno = saved;
@@ -109,15 +104,10 @@ constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
-void appendCapability(std::string& out, const char* name) {
-    const char* s = tigetstr(name);
-    if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
-}
-
-class CursesTerminal final : public TerminalBackend {
+class TtyTerminal final : public TerminalBackend {
 public:
-    explicit CursesTerminal(TerminalOptions options) : options_(options) {}
-    ~CursesTerminal() override;
+    explicit TtyTerminal(TerminalOptions options) : options_(options) {}
+    ~TtyTerminal() override;
 
     bool start(std::string& error);
 
@@ -126,183 +116,100 @@ public:
     KeyEvent waitKey() override;
     bool keyWaiting() override;
     void delay(int milliseconds) override;
-    std::int64_t nowMs() override;
+    std::int64_t nowMs() override { return monotonicMs(); }
     void leaveFullScreen() override;
     void enterFullScreen() override;
     void writeStdout(std::string_view text) override;
     void waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) override;
-    void beep() override { ::beep(); }
+    void beep() override;
     void suspend() override;
 
 private:
-    void setUpColours();
     void installSignalHandlers();
     void restoreSignalHandlers();
-    void rebuildStyles(bool blinkEnabled);
-    void applyScroll(const ScrollOp& op, int rows);
-    void drawRow(const TextScreen& screen, int y);
-    void placeCursor(const TextScreen& screen, int rows);
-    void setCursorVisibility(int visibility);
-    void setUnderlineCursor(bool underline);
-    void repaintShown();
+    void updateSignalText();
+    void setRawModes();
+    void flush();
+    void send(std::string_view bytes) { writeToTerminal(STDOUT_FILENO, bytes); }
 
+    // Reads what the terminal gives within `timeoutMs` into pendingEvents_
+    // (a suspend key suspends at once); false when nothing came in time.
     bool readEvents(int timeoutMs);
     std::optional<KeyEvent> resizeEvent();
     bool takeNewSize();
-    std::string inputModesOn() const;
-    std::string inputModesOff() const;
-    void showTooSmallNotice();
+    std::string mouseOn() const { return options_.mouse ? std::string(kMouseOn) : std::string(); }
+    std::string mouseOff() const { return options_.mouse ? std::string(kMouseOff) : std::string(); }
+    void showTooSmallNotice(int columns, int rows);
 
-    SCREEN* screen_ = nullptr;
+    TerminalCaps caps_;
+    PresenterState state_;
     bool fullScreen_ = false;
-    ColourDepth depth_ = ColourDepth::Monochrome;
     bool noColor_ = false;
+    bool modesTaken_ = false;
+    termios rawModes_{};
 
-    // The cells as the terminal shows them (our copy of what curses has), and
-    // which rows of it are known to be right.
-    TextScreen shown_;
-    std::vector<bool> rowValid_;
-    bool repaintAll_ = true;
-    bool styleBlink_ = true;
-    bool stylesBuilt_ = false;
-    std::array<attr_t, 256> styleAttrs_{};
-    std::array<short, 256> stylePairs_{};
-    int cursorVisibility_ = -1;
-    // The terminal's cursor shape strings (DECSCUSR), where it has them:
-    // the underline shape while quire shows its cursor, the default after.
-    std::string underlineShape_;
-    std::string defaultShape_;
-    bool underlineSet_ = false;
+    // The frame taken by present() and not yet sent, with its scrolls; the
+    // last frame sent, for the repaint after a suspend.
+    TextScreen pending_;
+    std::vector<ScrollOp> pendingScrolls_;
+    bool havePending_ = false;
+    TextScreen last_;
+    bool haveLast_ = false;
 
     TerminalOptions options_;
-    TerminfoKeys keyStrings_;
     std::unique_ptr<TerminalInput> input_;
     std::deque<KeyEvent> pendingEvents_;
-    int knownRows_ = 0, knownColumns_ = 0;  // the size the last resize reported
-    bool checkSize_ = false;                // look at the size before the next read
+    bool checkSize_ = false;  // look at the size before the next read (the screen was given back)
 
     struct sigaction oldActions_[std::size(kHandledSignals)] = {};
     bool signalsInstalled_ = false;
 };
 
-bool CursesTerminal::start(std::string& error) {
+bool TtyTerminal::start(std::string& error) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         error = "quire needs a terminal: standard input and standard output must both be connected to one";
         return false;
     }
+    if (!loadTerminalCaps(std::getenv("TERM"), STDOUT_FILENO, caps_, error)) return false;
     winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
-        (ws.ws_col < kMinColumns || ws.ws_row < kMinRows)) {
-        error = sizeMessage(ws.ws_col, ws.ws_row);
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+        ws.ws_col = 0;
+        ws.ws_row = 0;
+    }
+    caps_.columns = ws.ws_col;
+    caps_.rows = ws.ws_row;
+    if (caps_.columns < kMinColumns || caps_.rows < kMinRows) {
+        error = sizeMessage(caps_.columns, caps_.rows);
         return false;
     }
-
-    // Glyphs need a UTF-8 character type; without one (LANG unset) take C.UTF-8.
-    std::setlocale(LC_ALL, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-
     if (::tcgetattr(STDIN_FILENO, &gSignalRestore.shellModes) != 0) {
         error = std::string("quire cannot read the terminal's modes: ") + std::strerror(errno);
         return false;
     }
-    set_escdelay(25);
-    screen_ = newterm(nullptr, stdout, stdin);
-    if (screen_ == nullptr) {
-        const char* term = std::getenv("TERM");
-        error = std::string("quire cannot use this terminal (TERM=") + (term ? term : "") + ")";
-        return false;
-    }
-    set_term(screen_);
-    set_escdelay(25);
-    fullScreen_ = true;
-    if (COLS < kMinColumns || LINES < kMinRows) {
-        error = sizeMessage(COLS, LINES);
-        return false;  // the destructor ends curses
-    }
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    leaveok(stdscr, TRUE);
-    setCursorVisibility(0);
+    const char* noColor = std::getenv("NO_COLOR");
+    noColor_ = noColor != nullptr && noColor[0] != '\0';
+    caps_.noColor = noColor_;
 
-    setUpColours();
-    knownRows_ = LINES;
-    knownColumns_ = COLS;
-    keyStrings_ = currentTerminfoKeys();
-    input_ = std::make_unique<TerminalInput>(STDIN_FILENO, keyStrings_.keys);
-
-    std::string restore = inputModesOff();
-    appendCapability(restore, "sgr0");
-    appendCapability(restore, "cnorm");
-    appendCapability(restore, "rmcup");
-    gSignalRestore.length = std::min(restore.size(), sizeof gSignalRestore.text);
-    std::memcpy(gSignalRestore.text, restore.data(), gSignalRestore.length);
-
-    const char* setShape = tigetstr("Ss");
-    const char* resetShape = tigetstr("Se");
-    if (setShape != nullptr && setShape != reinterpret_cast<const char*>(-1) && resetShape != nullptr &&
-        resetShape != reinterpret_cast<const char*>(-1) && std::strlen(resetShape) < sizeof gSignalRestore.shapeText) {
-        underlineShape_ = tiparm(setShape, 4);  // steady underline
-        defaultShape_ = resetShape;
-        gSignalRestore.shapeLength = defaultShape_.size();
-        std::memcpy(gSignalRestore.shapeText, defaultShape_.data(), gSignalRestore.shapeLength);
-    }
+    input_ = std::make_unique<TerminalInput>(STDIN_FILENO, currentTerminfoKeys().keys);
     installSignalHandlers();
-    gSignalRestore.active = kRestoreScreen;
-
-    erase();
-    wnoutrefresh(stdscr);
-    doupdate();
-    writeStdout(inputModesOn());
+    rawModes_ = gSignalRestore.shellModes;
+    rawModes_.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
+    rawModes_.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    rawModes_.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+    rawModes_.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB));
+    rawModes_.c_cflag |= CS8;
+    rawModes_.c_cc[VMIN] = 1;
+    rawModes_.c_cc[VTIME] = 0;
+    enterFullScreen();
     return true;
 }
 
-CursesTerminal::~CursesTerminal() {
-    gSignalRestore.active = 0;
-    if (screen_ != nullptr) {
-        if (!isendwin()) {
-            writeStdout(inputModesOff());
-            setUnderlineCursor(false);
-            curs_set(1);
-            endwin();
-        }
-        delscreen(screen_);
-        screen_ = nullptr;
-    }
+TtyTerminal::~TtyTerminal() {
+    leaveFullScreen();
     restoreSignalHandlers();
 }
 
-void CursesTerminal::setUpColours() {
-    const char* noColor = std::getenv("NO_COLOR");
-    noColor_ = noColor != nullptr && noColor[0] != '\0';
-    depth_ = colourDepthFor(has_colors(), tigetnum("colors"), tigetnum("pairs"));
-    if (noColor_ || depth_ == ColourDepth::Monochrome) return;
-    start_color();
-    depth_ = colourDepthFor(true, COLORS, COLOR_PAIRS);
-    if (depth_ == ColourDepth::Monochrome) return;
-    const PairColours defaults = pairColours(0, depth_);
-    assume_default_colors(defaults.foreground, defaults.background);
-    for (int pair = 1; pair < pairCount(depth_); ++pair) {
-        const PairColours c = pairColours(pair, depth_);
-        init_pair(static_cast<short>(pair), static_cast<short>(c.foreground), static_cast<short>(c.background));
-    }
-}
-
-std::string CursesTerminal::inputModesOn() const {
-    std::string out = keyStrings_.keypadOn;
-    if (options_.mouse) out += kMouseOn;
-    return out;
-}
-
-std::string CursesTerminal::inputModesOff() const {
-    std::string out;
-    if (options_.mouse) out += kMouseOff;
-    out += keyStrings_.keypadOff;
-    return out;
-}
-
-void CursesTerminal::installSignalHandlers() {
+void TtyTerminal::installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = restoreTerminalOnSignal;
     sigemptyset(&action.sa_mask);
@@ -311,152 +218,75 @@ void CursesTerminal::installSignalHandlers() {
     signalsInstalled_ = true;
 }
 
-void CursesTerminal::restoreSignalHandlers() {
+void TtyTerminal::restoreSignalHandlers() {
     if (!signalsInstalled_) return;
     for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) sigaction(kHandledSignals[i], &oldActions_[i], nullptr);
     signalsInstalled_ = false;
 }
 
-DisplayInfo CursesTerminal::display() {
+// The bytes a signal handler sends: the whole screen as the scroll region,
+// the pen reset, the cursor shown, keypad mode off and the normal screen.
+void TtyTerminal::updateSignalText() {
+    gSignalRestore.active = 0;
+    std::string restore;
+    if (!caps_.csr.empty()) restore += caps_.format(caps_.csr, 0, caps_.rows - 1);
+    restore += mouseOff() + caps_.sgr0 + caps_.cnorm + caps_.rmkx + (caps_.rmcup.empty() ? caps_.clear : caps_.rmcup);
+    gSignalRestore.length = std::min(restore.size(), sizeof gSignalRestore.text);
+    std::memcpy(gSignalRestore.text, restore.data(), gSignalRestore.length);
+    gSignalRestore.shapeLength = std::min(caps_.resetShape.size(), sizeof gSignalRestore.shapeText);
+    std::memcpy(gSignalRestore.shapeText, caps_.resetShape.data(), gSignalRestore.shapeLength);
+    gSignalRestore.active = fullScreen_ ? kRestoreScreen : 0;
+}
+
+void TtyTerminal::setRawModes() {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &rawModes_);
+    modesTaken_ = true;
+}
+
+DisplayInfo TtyTerminal::display() {
     DisplayInfo info;
-    info.rows = std::min(LINES, kMaxRows);
-    info.columns = COLS;
-    info.depth = depth_;
+    info.rows = std::min(caps_.rows, kMaxRows);
+    info.columns = caps_.columns;
+    info.depth = caps_.depth;
     info.noColor = noColor_;
     return info;
 }
 
-void CursesTerminal::rebuildStyles(bool blinkEnabled) {
-    for (int attr = 0; attr < 256; ++attr) {
-        const CellStyle style = cellStyle(static_cast<TextAttribute>(attr), depth_, noColor_, blinkEnabled);
-        attr_t a = A_NORMAL;
-        if (style.flags & kStyleBold) a |= A_BOLD;
-        if (style.flags & kStyleBlink) a |= A_BLINK;
-        if (style.flags & kStyleReverse) a |= A_REVERSE;
-        if (style.flags & kStyleUnderline) a |= A_UNDERLINE;
-        styleAttrs_[static_cast<std::size_t>(attr)] = a;
-        stylePairs_[static_cast<std::size_t>(attr)] = static_cast<short>(style.pair);
-    }
-    styleBlink_ = blinkEnabled;
-    stylesBuilt_ = true;
-}
-
-void CursesTerminal::applyScroll(const ScrollOp& op, int rows) {
-    const int top = std::max(op.top, 1);
-    const int bottom = std::min(op.bottom, rows);
-    if (top > bottom || op.amount == 0) return;
-    const int height = bottom - top + 1;
-    const int shift = std::min(std::abs(op.amount), height);
-
-    setscrreg(top - 1, bottom - 1);
-    scrollok(stdscr, TRUE);
-    wscrl(stdscr, op.amount > 0 ? shift : -shift);
-    scrollok(stdscr, FALSE);
-    setscrreg(0, LINES - 1);
-
-    // The same move on our copy; the rows that came in are blank in curses
-    // and must be written.
-    auto row = [&](int y) { return shown_.cells.begin() + TextScreen::index(1, y); };
-    auto valid = [&](int y) { return rowValid_.begin() + (y - 1); };
-    if (op.amount > 0) {
-        std::move(row(top + shift), row(bottom + 1), row(top));
-        std::move(valid(top + shift), valid(bottom + 1), valid(top));
-        std::fill(valid(bottom - shift + 1), valid(bottom + 1), false);
-    } else {
-        std::move_backward(row(top), row(bottom - shift + 1), row(bottom + 1));
-        std::move_backward(valid(top), valid(bottom - shift + 1), valid(bottom + 1));
-        std::fill(valid(top), valid(top + shift), false);
-    }
-}
-
-void CursesTerminal::drawRow(const TextScreen& screen, int y) {
-    std::array<cchar_t, kScreenColumns> line{};
-    for (int x = 1; x <= kScreenColumns; ++x) {
-        const ScreenCell& cell = screen.at(x, y);
-        const wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
-        setcchar(&line[static_cast<std::size_t>(x - 1)], glyph, styleAttrs_[cell.attr], stylePairs_[cell.attr], nullptr);
-    }
-    mvadd_wchnstr(y - 1, 0, line.data(), kScreenColumns);
-}
-
-void CursesTerminal::setCursorVisibility(int visibility) {
-    if (visibility == cursorVisibility_) return;
-    curs_set(visibility);
-    cursorVisibility_ = visibility;
-}
-
-// The PC cursor is an underline; where the terminal can change its cursor's
-// shape, the shape is set while the cursor shows and put back on leaving.
-void CursesTerminal::setUnderlineCursor(bool underline) {
-    if (underline == underlineSet_ || underlineShape_.empty()) return;
-    // Straight to the terminal: the shape does not depend on what curses
-    // still holds back, and putp would leave it in stdio's buffer.
-    writeStdout(underline ? underlineShape_ : defaultShape_);
-    underlineSet_ = underline;
-    gSignalRestore.shapeSet = underline ? 1 : 0;
-}
-
-void CursesTerminal::placeCursor(const TextScreen& screen, int rows) {
-    const bool visible = screen.cursorVisible && (screen.cursorStart & 0x20) == 0 &&
-                         screen.contains(screen.cursorX, screen.cursorY) && screen.cursorY <= rows;
-    if (visible) {
-        leaveok(stdscr, FALSE);
-        wmove(stdscr, screen.cursorY - 1, screen.cursorX - 1);
-    } else {
-        leaveok(stdscr, TRUE);
-    }
-    setCursorVisibility(visible ? 1 : 0);
-    if (visible) setUnderlineCursor(true);
-}
-
-void CursesTerminal::present(TextScreen& screen) {
+void TtyTerminal::present(TextScreen& screen) {
     if (!fullScreen_) {
         screen.pendingScrolls.clear();
         return;
     }
-    const int rows = std::min(screen.rows, LINES);
-    if (shown_.rows != screen.rows || !stylesBuilt_ || styleBlink_ != screen.blinkEnabled) repaintAll_ = true;
-    if (repaintAll_) {
-        rebuildStyles(screen.blinkEnabled);
-        shown_.resize(screen.rows);
-        rowValid_.assign(static_cast<std::size_t>(screen.rows), false);
-        repaintAll_ = false;
-    } else {
-        for (const ScrollOp& op : screen.pendingScrolls) applyScroll(op, rows);
-    }
+    pendingScrolls_.insert(pendingScrolls_.end(), screen.pendingScrolls.begin(), screen.pendingScrolls.end());
     screen.pendingScrolls.clear();
-
-    for (int y = 1; y <= rows; ++y) {
-        const auto first = screen.cells.begin() + TextScreen::index(1, y);
-        const auto shownFirst = shown_.cells.begin() + TextScreen::index(1, y);
-        if (rowValid_[static_cast<std::size_t>(y - 1)] && std::equal(first, first + kScreenColumns, shownFirst)) continue;
-        drawRow(screen, y);
-        std::copy(first, first + kScreenColumns, shownFirst);
-        rowValid_[static_cast<std::size_t>(y - 1)] = true;
-    }
-    shown_.cursorX = screen.cursorX;
-    shown_.cursorY = screen.cursorY;
-    shown_.cursorStart = screen.cursorStart;
-    shown_.cursorEnd = screen.cursorEnd;
-    shown_.cursorVisible = screen.cursorVisible;
-    shown_.blinkEnabled = screen.blinkEnabled;
-    placeCursor(screen, rows);
-    wnoutrefresh(stdscr);
-    doupdate();
+    pending_.rows = screen.rows;
+    pending_.cells = screen.cells;
+    pending_.cursorX = screen.cursorX;
+    pending_.cursorY = screen.cursorY;
+    pending_.cursorStart = screen.cursorStart;
+    pending_.cursorEnd = screen.cursorEnd;
+    pending_.cursorVisible = screen.cursorVisible;
+    pending_.blinkEnabled = screen.blinkEnabled;
+    pending_.videoMode = screen.videoMode;
+    havePending_ = true;
 }
 
-// Paints the last presented screen again from scratch (after a suspend).
-void CursesTerminal::repaintShown() {
-    TextScreen copy = shown_;
-    copy.pendingScrolls.clear();
-    repaintAll_ = true;
-    clearok(curscr, TRUE);
-    present(copy);
+// Sends the frame present() took, if any.
+void TtyTerminal::flush() {
+    if (!havePending_) return;
+    havePending_ = false;
+    if (!fullScreen_) return;
+    if (pending_.rows > caps_.rows) pending_.rows = caps_.rows;  // the terminal shrank meanwhile
+    pending_.cells.resize(static_cast<std::size_t>(kScreenColumns * pending_.rows));
+    const std::string bytes = planUpdate(caps_, state_, pending_, pendingScrolls_);
+    pendingScrolls_.clear();
+    if (!bytes.empty()) send(bytes);
+    if (state_.shapeSet) gSignalRestore.shapeSet = 1;
+    std::swap(last_, pending_);
+    haveLast_ = true;
 }
 
-// Reads what the terminal gives within `timeoutMs` into pendingEvents_ (a
-// suspend key suspends at once); false when nothing came in time.
-bool CursesTerminal::readEvents(int timeoutMs) {
+bool TtyTerminal::readEvents(int timeoutMs) {
     if (checkSize_) {
         // The terminal may have been resized while it was given back.
         checkSize_ = false;
@@ -495,37 +325,37 @@ bool CursesTerminal::readEvents(int timeoutMs) {
     return true;
 }
 
-void CursesTerminal::showTooSmallNotice() {
-    erase();
-    const std::string text = "Please enlarge the terminal to at least 80x24 (now " + std::to_string(COLS) + "x" +
-                             std::to_string(LINES) + ")";
-    mvaddnstr(0, 0, text.c_str(), std::max(COLS, 1));
-    leaveok(stdscr, TRUE);
-    setCursorVisibility(0);
-    wnoutrefresh(stdscr);
-    doupdate();
-    repaintAll_ = true;
+void TtyTerminal::showTooSmallNotice(int columns, int rows) {
+    const std::string text = "Please enlarge the terminal to at least 80x24 (now " + std::to_string(columns) + "x" +
+                             std::to_string(rows) + ")";
+    send(caps_.sgr0 + caps_.clear + text.substr(0, static_cast<std::size_t>(std::max(columns, 1))));
+    state_.valid = false;
+    state_.penKnown = false;
+    state_.cursorX = state_.cursorY = 0;
 }
 
-// Takes the terminal's size as curses' size; false when it is the size last
-// taken (or cannot be read). Curses may have seen a change made while a
-// program ran before quire does; the change is still reported.
-bool CursesTerminal::takeNewSize() {
+// Takes the terminal's size; false when it is the size last taken (or
+// cannot be read).
+bool TtyTerminal::takeNewSize() {
     winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
-    if (ws.ws_row == knownRows_ && ws.ws_col == knownColumns_) return false;
-    knownRows_ = ws.ws_row;
-    knownColumns_ = ws.ws_col;
-    if (ws.ws_row != LINES || ws.ws_col != COLS) resizeterm(ws.ws_row, ws.ws_col);
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+    if (ws.ws_col == caps_.columns && ws.ws_row == caps_.rows) return false;
+    caps_.columns = ws.ws_col;
+    caps_.rows = ws.ws_row;
+    // The region the terminal had is gone with its old size.
+    state_.regionTop = 1;
+    state_.regionBottom = caps_.rows;
+    state_.valid = false;
+    updateSignalText();
     return true;
 }
 
 // A changed size: while the terminal is too small a notice waits for it to
 // grow (keys wait with it; Ctrl+C and the end of the terminal do not).
-std::optional<KeyEvent> CursesTerminal::resizeEvent() {
+std::optional<KeyEvent> TtyTerminal::resizeEvent() {
     if (!takeNewSize()) return std::nullopt;
-    while (COLS < kMinColumns || LINES < kMinRows) {
-        showTooSmallNotice();
+    while (caps_.columns < kMinColumns || caps_.rows < kMinRows) {
+        showTooSmallNotice(caps_.columns, caps_.rows);
         const TerminalInput::Result r = input_->next(-1);
         KeyEvent e;
         if (r.outcome == TerminalInput::Outcome::Resize) {
@@ -538,16 +368,14 @@ std::optional<KeyEvent> CursesTerminal::resizeEvent() {
             return e;
         }
     }
-    erase();
-    clearok(curscr, TRUE);
-    repaintAll_ = true;
     KeyEvent e;
     e.kind = KeyEvent::Kind::Resize;
-    e.code = static_cast<std::uint8_t>(std::min(LINES, kMaxRows));
+    e.code = static_cast<std::uint8_t>(std::min(caps_.rows, kMaxRows));
     return e;
 }
 
-KeyEvent CursesTerminal::waitKey() {
+KeyEvent TtyTerminal::waitKey() {
+    flush();
     for (;;) {
         if (!pendingEvents_.empty()) {
             const KeyEvent e = pendingEvents_.front();
@@ -558,7 +386,8 @@ KeyEvent CursesTerminal::waitKey() {
     }
 }
 
-bool CursesTerminal::keyWaiting() {
+bool TtyTerminal::keyWaiting() {
+    flush();
     for (;;) {
         // Wheel notches mean nothing to a job that polls; a resize stays
         // queued for the next key read, but on its own it is no key.
@@ -570,41 +399,47 @@ bool CursesTerminal::keyWaiting() {
     }
 }
 
-void CursesTerminal::delay(int milliseconds) {
-    doupdate();
-    if (milliseconds > 0) napms(milliseconds);
+void TtyTerminal::delay(int milliseconds) {
+    flush();
+    if (milliseconds <= 0) return;
+    timespec ts{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
 }
 
-std::int64_t CursesTerminal::nowMs() { return monotonicMs(); }
+void TtyTerminal::beep() {
+    flush();
+    const std::string bell = capabilityString("bel");
+    send(bell.empty() ? std::string("\a") : bell);
+}
 
-void CursesTerminal::leaveFullScreen() {
+void TtyTerminal::leaveFullScreen() {
+    // A frame not yet sent would only be seen for the moment before the
+    // screen goes: it is dropped.
+    havePending_ = false;
+    pendingScrolls_.clear();
     if (!fullScreen_) return;
     gSignalRestore.active = 0;
-    writeStdout(inputModesOff());
-    setUnderlineCursor(false);
-    def_prog_mode();
-    endwin();
+    gSignalRestore.shapeSet = 0;
+    send(mouseOff() + planLeave(caps_, state_));
+    if (modesTaken_) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
+    modesTaken_ = false;
     fullScreen_ = false;
-    cursorVisibility_ = -1;  // endwin showed the cursor
 }
 
-void CursesTerminal::enterFullScreen() {
+void TtyTerminal::enterFullScreen() {
     if (fullScreen_) return;
-    reset_prog_mode();
-    clearok(curscr, TRUE);
-    writeStdout(inputModesOn());
+    setRawModes();
     fullScreen_ = true;
-    repaintAll_ = true;
+    send(planEnter(caps_, state_) + mouseOn());
     checkSize_ = true;
-    gSignalRestore.active = kRestoreScreen;
+    updateSignalText();
 }
 
 // The pause after a program run: the prompt in ANSI colours under the
-// program's output, one key read in non-canonical mode without echo through
-// the key reader (so a key's whole sequence is one key), the shell's modes
-// put back. A signal meanwhile puts them back too; a terminal that has gone
-// away ends the wait, and the next key read reports it.
-void CursesTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
+// program's output, one key read in non-canonical mode without echo, the
+// modes put back; a signal meanwhile puts them back too.
+void TtyTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
     if (fullScreen_) {
         waitKey();
         return;
@@ -637,6 +472,8 @@ void CursesTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute 
         gSignalRestore.active = kRestoreModes;
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
+    // One key through the key reader (a key's whole sequence is one key); a
+    // terminal that has gone away ends the wait, and the next read reports it.
     for (;;) {
         const TerminalInput::Result r = input_->next(-1);
         if (r.outcome == TerminalInput::Outcome::Key) break;
@@ -654,22 +491,17 @@ void CursesTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute 
     writeStdout("\r\n");
 }
 
-void CursesTerminal::writeStdout(std::string_view text) {
-    fflush(stdout);  // curses output goes through stdout's buffer: keep the order
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+void TtyTerminal::writeStdout(std::string_view text) {
+    flush();
+    send(text);
 }
 
-void CursesTerminal::suspend() {
+void TtyTerminal::suspend() {
     const bool wasFullScreen = fullScreen_;
+    if (wasFullScreen) flush();
     leaveFullScreen();
-    // Stop with the default action whatever handler curses has put in place;
-    // execution goes on here when the shell continues the process.
+    // Stop with the default action; execution goes on here when the shell
+    // continues the process.
     struct sigaction defaultAction {}, previous {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
@@ -678,7 +510,12 @@ void CursesTerminal::suspend() {
     sigaction(SIGTSTP, &previous, nullptr);
     if (wasFullScreen) {
         enterFullScreen();
-        repaintShown();
+        if (haveLast_) {
+            TextScreen copy = last_;
+            copy.pendingScrolls.clear();
+            present(copy);
+            flush();
+        }
     }
 }
 
@@ -687,7 +524,7 @@ void CursesTerminal::suspend() {
 TerminalBackend::~TerminalBackend() = default;
 
 std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error, TerminalOptions options) {
-    auto terminal = std::make_unique<CursesTerminal>(options);
+    auto terminal = std::make_unique<TtyTerminal>(options);
     if (!terminal->start(error)) return nullptr;
     return terminal;
 }

@@ -7,10 +7,6 @@
 
 #include "platform/TerminalMaps.h"
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
 #include <term.h>
 
 namespace quire {
@@ -32,8 +28,6 @@ TerminfoKeys currentTerminfoKeys() {
         std::string s = capability(b.capability);
         if (!s.empty()) out.keys.push_back({b.capability, std::move(s)});
     }
-    out.keypadOn = capability("smkx");
-    out.keypadOff = capability("rmkx");
     return out;
 }
 
@@ -41,7 +35,7 @@ std::optional<TerminfoKeys> terminfoKeysFor(const std::string& term) {
     const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     TERMINAL* previous = set_curterm(nullptr);
     int status = 0;
-    const bool found = setupterm(term.c_str(), fd, &status) == OK;
+    const bool found = setupterm(term.c_str(), fd, &status) == 0;
     std::optional<TerminfoKeys> out;
     if (found) out = currentTerminfoKeys();
     TERMINAL* loaded = cur_term;

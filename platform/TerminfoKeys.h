@@ -1,7 +1,6 @@
-// The key side of a terminfo entry: the strings its keys send (for the
-// capabilities of TerminalMaps' key table) and the strings that switch the
-// keypad's transmit mode on and off. Read with setupterm/tigetstr only, so
-// that key reading does not depend on curses windows.
+// The key side of a terminfo entry: the strings its keys send, for the
+// capabilities of TerminalMaps' key table. Read with the low-level terminfo
+// functions only (setupterm, tigetstr).
 #pragma once
 
 #include <optional>
@@ -14,8 +13,6 @@ namespace quire {
 
 struct TerminfoKeys {
     std::vector<TerminfoKey> keys;
-    std::string keypadOn;   // smkx, or empty
-    std::string keypadOff;  // rmkx, or empty
 };
 
 // Of the terminal already set up in this process (setupterm or newterm);

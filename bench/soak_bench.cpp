@@ -1,9 +1,10 @@
-// Soak: one million random keys, with a resize now and then, through the
-// whole viewer on the headless backend over a book at every limit (16,800
-// lines, 140 sections, 56 titles), with the printer, the files and the
-// programs answered in memory (tests/support/DrivenViewer.h). Prints the keys
-// per second and the peak and current resident set size at the start, the
-// middle and the end; a viewer that keeps nothing per key stays flat.
+// Soak: one million random keys, with a resize now and then and some notches
+// of the mouse wheel, through the whole viewer on the headless backend over a
+// book at every limit (16,800 lines, 140 sections, 56 titles), with the
+// printer, the files and the programs answered in memory
+// (tests/support/DrivenViewer.h). Prints the keys per second and the peak and
+// current resident set size at the start, the middle and the end; a viewer
+// that keeps nothing per key stays flat.
 //
 // Keys are drawn from a fixed seed, weighted towards what a reader presses
 // (moving, shifting, sections, marking) with the menus, questions, find,
@@ -55,6 +56,11 @@ public:
             e.kind = KeyEvent::Kind::Resize;
             e.code = static_cast<std::uint8_t>(24 + pick(77));
             ++resizes;
+            return e;
+        }
+        if (r < 30) {
+            e.kind = KeyEvent::Kind::Wheel;
+            e.wheel = r < 16 ? 1 : -1;
             return e;
         }
         if (r < 550) {

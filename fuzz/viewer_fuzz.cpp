@@ -28,8 +28,9 @@
  *            and the byte to put there; an image the validator refuses is
  *            refused as the program refuses it, and the input is dropped
  *   rest     keys: 00h X is the extended key X, FFh X a resize to 24 + X % 232
- *            rows, FEh 00h Ctrl-Break, FEh X the ordinary key X, any other
- *            byte that ordinary key. */
+ *            rows, FEh 00h Ctrl-Break, FEh 01h and FEh 02h a notch of the
+ *            mouse wheel up and down, FEh 03h the terminal gone, FEh X the
+ *            ordinary key X, any other byte that ordinary key. */
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -221,6 +222,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 e.code = static_cast<std::uint8_t>(24 + x % 232);
             } else if (x == 0) {
                 e.kind = KeyEvent::Kind::Break;
+            } else if (x == 1 || x == 2) {
+                e.kind = KeyEvent::Kind::Wheel;
+                e.wheel = x == 1 ? -1 : 1;
+            } else if (x == 3) {
+                e.kind = KeyEvent::Kind::Hangup;
             } else {
                 e.code = x;
             }
@@ -257,7 +263,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     rig.backend.onPresent = [&](TextScreen& s) { checkScreen(s); };
     const int code = rig.run();
-    if (code != 0 && code != quire::testing::kKeysEnded && code != 255) fail("exit code", std::to_string(code));
+    if (code != 0 && code != quire::testing::kKeysEnded && code != 255 && code != quire::kHangupExitCode) {
+        fail("exit code", std::to_string(code));
+    }
     if (started) checkAlways(rig.v);
     return 0;
 }

@@ -132,8 +132,10 @@ struct FakePrograms {
 
 // A backend whose events come from `next` (false: none left, which ends the
 // run with kKeysEnded). `typeahead` makes keyWaiting report the next event
-// when it is a key, so that a running job reads it (and an Esc cancels it).
-// What is written to the normal screen is counted, not kept.
+// when it is a key, so that a running job reads it (and an Esc cancels it);
+// wheel notches met while a job polls are dropped, as on a terminal. Once a
+// hangup has been handed out every later wait gives it again. What is
+// written to the normal screen is counted, not kept.
 class DrivenBackend : public Backend {
 public:
     DrivenBackend(int rows, ColourDepth depth, bool noColor) {
@@ -156,15 +158,22 @@ public:
     }
     KeyEvent waitKey() override {
         if (beforeKey) beforeKey();
+        if (hungUp_) return KeyEvent{KeyEvent::Kind::Hangup};
         KeyEvent e;
         if (!take(e)) throw ProgramExit{kKeysEnded};
         if (e.kind == KeyEvent::Kind::Resize) info_.rows = e.code;
+        if (e.kind == KeyEvent::Kind::Hangup) hungUp_ = true;
         return e;
     }
     bool keyWaiting() override {
+        if (hungUp_) return true;
         if (!typeahead) return false;
-        if (!peeked_) peeked_ = next && next(peek_);
-        if (!peeked_) return false;
+        for (;;) {
+            if (!peeked_) peeked_ = next && next(peek_);
+            if (!peeked_) return false;
+            if (peek_.kind != KeyEvent::Kind::Wheel) break;
+            peeked_ = false;
+        }
         return peek_.kind != KeyEvent::Kind::Resize;
     }
     void delay(int milliseconds) override { clock_ += milliseconds; }
@@ -194,6 +203,7 @@ private:
     std::int64_t clock_ = 0;
     KeyEvent peek_;
     bool peeked_ = false;
+    bool hungUp_ = false;
 };
 
 // A session started as the program starts it, over a DrivenBackend and the

@@ -2,10 +2,13 @@
 // implementations: the real channel chosen by QUIRE_PRINTER (a parallel-port
 // device, a file opened for appending, or a command started once per job
 // with the job on its standard input), and a recording fake for tests that
-// keeps every byte, can fail a write part-way and reports a chosen status.
+// keeps every byte, can fail a write part-way, can refuse to take bytes
+// (as a command that never reads) and reports a chosen status.
 //
 // Bytes pass unchanged: escape sequences, form feeds and CR LF line ends are
-// the caller's business.
+// the caller's business. No printer can hold quire: a write that cannot go
+// on waits only while the caller's wait poll says so, and the end of a job
+// waits for a command at most two seconds.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/WaitingWrite.h"
 
 namespace quire {
 
@@ -25,12 +30,20 @@ public:
     // Starts a job (a command channel starts its command here); false when
     // the job cannot be started.
     virtual bool beginJob() = 0;
-    // Sends bytes; false when not all of them reached the printer.
-    virtual bool write(std::string_view bytes) = 0;
+    // Sends bytes; Failed when not all of them reached the printer,
+    // Cancelled when the wait poll gave up while the printer took nothing.
+    virtual WriteResult write(std::string_view bytes, const WaitPoll& keepWaiting) = 0;
     // Ends a job (a command channel closes the command's input and waits
-    // for it); false when the end failed (the command reported an error).
-    virtual bool endJob() = 0;
+    // for it, at most kJobEndWaitMilliseconds and only while the wait poll
+    // says so; a command still running then is left to finish on its own);
+    // false when the end failed (the command reported an error).
+    virtual bool endJob(const WaitPoll& keepWaiting) = 0;
+    // Esc: ends the job at once (a command channel closes the command's
+    // input and stops the command).
+    virtual void cancelJob() = 0;
 };
+
+inline constexpr int kJobEndWaitMilliseconds = 2000;
 
 // Status byte of the PC printer service: bit 7 not busy, bit 5 out of
 // paper, bit 4 selected, bit 3 I/O error. Ready means (status & B8h) = 90h.
@@ -44,20 +57,30 @@ inline bool printerStatusReady(std::uint8_t pcStatus) {
     return (pcStatus & kPrinterStatusMask) == kPrinterStatusReady;
 }
 
-// What QUIRE_PRINTER names; a null value (unset) gives the device /dev/lp0,
-// a value starting with '|' a command, anything else a path.
+// What QUIRE_PRINTER names: a value starting with '|' a command, anything
+// else a path. Unset: the device /dev/lp0 where it exists, else the spooler
+// command "lp -o raw" where an lp program is on PATH, else no printer.
 struct PrinterSetting {
-    enum class Kind { Path, Command };
+    enum class Kind { Path, Command, None };
     Kind kind = Kind::Path;
     std::string target;  // the path, or the command without its '|'
 };
 PrinterSetting parsePrinterSetting(const char* value);
+// The choice for an unset QUIRE_PRINTER, from what the system has.
+PrinterSetting defaultPrinterSetting(bool deviceExists, bool spoolerOnPath);
+
+// The program a command names (its first word), found the way a shell
+// finds it: as a path when it has a '/', else in the PATH entries; empty
+// unless it is a regular file that may be run.
+std::string findCommandProgram(const std::string& command, const std::string& pathValue);
 
 // Opens the channel named by the setting. A path is opened for appending
-// now and stays open for the whole run; a command is started per job
-// through /bin/sh -c, with its standard input as the channel and its
+// now (without waiting for a FIFO's reader: a FIFO without one cannot be
+// opened) and stays open for the whole run; a command is started per job
+// without a shell, its words split as program parameters are (double
+// quotes group words), with its standard input as the channel and its
 // standard output and error sent to /dev/null, so it cannot write over the
-// screen.
+// screen; it is ready when its program can be found and run.
 std::unique_ptr<PrinterChannel> openPrinterChannel(const PrinterSetting& setting);
 // The same for the environment variable QUIRE_PRINTER.
 std::unique_ptr<PrinterChannel> openPrinterChannelFromEnvironment();
@@ -65,20 +88,24 @@ std::unique_ptr<PrinterChannel> openPrinterChannelFromEnvironment();
 // A channel for tests: keeps all bytes in `sent`, one entry per job in
 // `jobs`; `failAfter` >= 0 lets that many more bytes through and then fails
 // every write (the write that crosses the limit sends its first part).
+// `stallAfter` >= 0 lets that many more bytes through and then takes none,
+// asking the wait poll until it gives up (a command that stopped reading).
 class RecordingPrinterChannel : public PrinterChannel {
 public:
     bool ready() override { return status; }
     bool beginJob() override;
-    bool write(std::string_view bytes) override;
-    bool endJob() override;
+    WriteResult write(std::string_view bytes, const WaitPoll& keepWaiting) override;
+    bool endJob(const WaitPoll& keepWaiting) override;
+    void cancelJob() override;
 
     bool status = true;
     bool beginResult = true;
     bool endResult = true;
     long failAfter = -1;
+    long stallAfter = -1;
     std::string sent;                 // every byte of every job
     std::vector<std::string> jobs;    // bytes per job
-    int begins = 0, ends = 0, writes = 0, failedWrites = 0;
+    int begins = 0, ends = 0, cancels = 0, writes = 0, failedWrites = 0, waitPolls = 0;
     bool inJob = false;
 };
 

@@ -63,6 +63,8 @@ public:
     // Code page 437 text in the job's form, and a line end in that form.
     bool writeText(std::string_view cp437);
     bool endLine();
+    // Writes the buffered bytes now; false once any write has failed.
+    bool flush();
     bool failed() const { return failed_; }
     // True when a write stopped because the wait poll said so.
     bool cancelled() const { return cancelled_; }
@@ -78,7 +80,6 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
 private:
-    bool flush();
     void closeFd();
     bool openOverwrite(const std::string& name);
     bool openAppend(const std::string& name);

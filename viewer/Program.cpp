@@ -68,6 +68,7 @@ int runProgram(Backend& backend, BookImage& image, ViewerSetup setup) {
         viewer->launch.hooks = swapHooksFor(engine);
         engine.useExpandedMemory = true;
         viewer->output.printer = printer;
+        viewer->output.textForm = textFormFromEnvironment();
         runViewer(*viewer);
     } catch (const ProgramExit& end) {
         return end.code;

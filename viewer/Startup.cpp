@@ -124,7 +124,8 @@ void initViewer(Viewer& v) {
     }
     if ((v.markAttr & 0xF0) == (v.colours.normalAttr & 0xF0)) v.markAttr = composeAttribute(7, 0);
     v.helpPath = findHelpFile(v.setup);
-    v.helpFound = !v.helpPath.empty();
+    // Help is always at hand: HELP.DOC where it was found, else the built-in text.
+    v.helpFound = true;
     fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, 7, 0, ' ');
     hideCursor(con);
     v.st.topLine = 1;

@@ -63,7 +63,7 @@ TEST_F(Navigation, HAndF1ShowTheShippedHelp) {
     const std::string before = t.screenText();
     for (std::string_view key : {std::string_view("h"), keys::kF1}) {
         ASSERT_TRUE(press(key, [&] { return shows(1, " Help "); })) << t.screenText();
-        EXPECT_TRUE(shows(3, "Down, Space:")) << t.screenText();
+        EXPECT_TRUE(shows(3, "Down, Space, J:")) << t.screenText();
         EXPECT_TRUE(shows(25, " Press any key ")) << t.rowText(25);
         ASSERT_TRUE(press("x", [&] { return t.screenText() == before; })) << t.screenText();
     }

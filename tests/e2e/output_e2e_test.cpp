@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 
 #include "tests/e2e/PtyTerminal.h"
 #include "tests/support/TempDirectory.h"
@@ -82,7 +83,7 @@ TEST_F(Output, PrintToFileAndToCommandGiveTheSameBytes) {
     }
     {
         PtyTerminal t;
-        open(t, "|cat > '" + piped + "'");
+        open(t, "|tee " + piped);  // a command without a shell
         printSection(t);
     }
     const std::string a = readFileBytes(file);
@@ -94,24 +95,33 @@ TEST_F(Output, PrintToFileAndToCommandGiveTheSameBytes) {
     EXPECT_EQ(readFileBytes(piped), a);
 }
 
-TEST_F(Output, SendSectionToFile) {
+// Sends the current section to `out` ("o": over an existing file) and
+// leaves quire.
+void sendSection(PtyTerminal& t, const std::string& out, bool overwrite) {
+    t.send("t");
+    t.pump(60);
+    t.send("s");
+    t.pump(60);
+    t.send(out);
+    t.send(keys::kEnter);
+    t.pump(60);
+    if (overwrite) t.send("o");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0 && access(out.c_str(), F_OK) == 0; }))
+        << t.screenText();
+    t.pump(100);
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+// QUIRE_TEXT=dos: the design's DOS text file, CR LF.
+TEST_F(Output, SendSectionToFileInDosForm) {
     const std::string out = dir + "/s.txt";
     std::string first;
     for (int run = 0; run < 2; ++run) {
         PtyTerminal t;
+        t.setEnv("QUIRE_TEXT", "dos");
         open(t, dir + "/unused.prn");
-        t.send("t");
-        t.pump(60);
-        t.send("s");
-        t.pump(60);
-        t.send(out);
-        t.send(keys::kEnter);
-        t.pump(60);
-        if (run == 1) t.send("o");  // the second run overwrites
-        ASSERT_TRUE(t.pumpUntil([&] { return onText(t) && access(out.c_str(), F_OK) == 0; })) << t.screenText();
-        t.pump(100);
-        t.send("q");
-        EXPECT_EQ(t.waitExit(), 0);
+        sendSection(t, out, run == 1);  // the second run overwrites
         const std::string bytes = readFileBytes(out);
         if (run == 0) first = bytes;
         EXPECT_EQ(bytes, first);
@@ -127,6 +137,40 @@ TEST_F(Output, SendSectionToFile) {
         EXPECT_EQ(first[i - 1], '\r') << i;
     }
     EXPECT_EQ(first.substr(first.size() - 2), "\r\n");
+}
+
+// By default a Linux text file: the same lines with LF, every byte beyond
+// ASCII part of UTF-8, as `file` and `cat` expect.
+TEST_F(Output, SendSectionToFileAsLinuxText) {
+    const std::string dos = dir + "/dos.txt", linux = dir + "/linux.txt";
+    for (const bool asDos : {true, false}) {
+        PtyTerminal t;
+        if (asDos) t.setEnv("QUIRE_TEXT", "dos");
+        open(t, dir + "/unused.prn");
+        sendSection(t, asDos ? dos : linux, false);
+    }
+    const std::string d = readFileBytes(dos), l = readFileBytes(linux);
+    ASSERT_GT(l.size(), 100u);
+    EXPECT_EQ(l.find('\r'), std::string::npos);
+    // The code page 437 characters of the sample's first section, as the
+    // screen shows them.
+    const std::map<unsigned char, std::string> glyphs = {
+        {0x15, "\u00A7"}, {0xC4, "\u2500"}, {0xCD, "\u2550"}, {0xBA, "\u2551"}, {0xC9, "\u2554"},
+        {0xBB, "\u2557"}, {0xC8, "\u255A"}, {0xBC, "\u255D"}, {0xC7, "\u255F"}, {0xB6, "\u2562"}};
+    std::string expected;  // the DOS file with LF line ends and its characters in UTF-8
+    for (const char ch : d) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\r') continue;
+        if (const auto g = glyphs.find(c); g != glyphs.end()) {
+            expected += g->second;
+        } else {
+            ASSERT_TRUE(c >= 0x20 || c == '\n') << "a byte of the sample section the test does not map: " << int(c);
+            ASSERT_LT(c, 0x7F) << "a byte of the sample section the test does not map: " << int(c);
+            expected += ch;
+        }
+    }
+    EXPECT_NE(expected.find("\u2550"), std::string::npos);
+    EXPECT_EQ(l, expected);
 }
 
 }  // namespace

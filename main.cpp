@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "book/Binding.h"
 #include "book/BookImage.h"
 #include "book/SampleImage.h"
 #include "book/Validator.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/TextCoding.h"
 #include "platform/TerminalBackend.h"
 #include "viewer/Viewer.h"
 
@@ -53,6 +55,17 @@ bool loadBook(quire::BookImage& image, std::string& error) {
 
 int main(int argc, char** argv) {
     quire::recordStartSignals();
+    // The command line first: --help and an unknown option need neither the
+    // book nor a terminal.
+    const quire::CommandLine commandLine = quire::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (commandLine.action == quire::CommandLine::Action::Help) {
+        std::fputs(quire::usageText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (commandLine.action == quire::CommandLine::Action::Refuse) {
+        std::fprintf(stderr, "%s\n", commandLine.message.c_str());
+        return quire::kExitBadCommandLine;
+    }
     quire::BookImage image;
     std::string error;
     if (!loadBook(image, error)) {
@@ -64,8 +77,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quire: the book is damaged: %s\n", problem.c_str());
         return 1;
     }
+    if (commandLine.action == quire::CommandLine::Action::Version) {
+        std::fputs(quire::versionText(quire::cp437ToUtf8(image.shortTitle())).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     quire::ViewerSetup setup;
-    for (int i = 1; i < argc; ++i) setup.args.emplace_back(argv[i]);
+    setup.args = commandLine.parameters;
     setup.pathValue = quire::getEnvironment("PATH");
     setup.executableDir = quire::executableDirectory();
 

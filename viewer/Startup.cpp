@@ -79,7 +79,7 @@ void applyCommandLineScheme(Viewer& v) {
             showCursor(v.con);
             v.con.backend.leaveFullScreen();
             v.con.backend.writeStdout("\nValid colours 0..18\n");
-            endProgram(0);
+            endProgram(kExitBadCommandLine);
         }
         selectColourScheme(v, static_cast<int>(n));
         v.book.setDefaultScheme(static_cast<std::uint8_t>(n));

@@ -21,6 +21,11 @@
 
 namespace quire {
 
+// The exit code of a command line that cannot be run: an unknown option, or
+// a parameter that is not a colour scheme number (the design ends with 0
+// there, reporting a failure as success).
+inline constexpr int kExitBadCommandLine = 2;
+
 struct ScreenColours {
     TextAttribute normalAttr = 0x07;
     TextAttribute boldAttr = 0x0E;

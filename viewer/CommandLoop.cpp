@@ -1,6 +1,9 @@
 // The command loop: one key, upper-cased, dispatched through the table of
 // ordinary keys or of extended keys (PC scan codes), then a fresh position
-// indicator; and the quit question.
+// indicator; and the quit question. Besides the design's keys, the ones a
+// reader of the common pager reaches for first, where the design leaves
+// them free: J and K (a line on, back), G (go to a line), "/" (find) and N
+// (find again).
 #include "launcher/ProgramTags.h"
 #include "navigation/HelpViewer.h"
 #include "navigation/InfoScreen.h"
@@ -37,7 +40,9 @@ void dispatchExtended(Viewer& v, std::uint8_t code) {
 
 void dispatchOrdinary(Viewer& v, std::uint8_t key) {
     switch (key) {
-    case ' ': lineDown(v); break;
+    case ' ': case 'J': lineDown(v); break;
+    case 'K': lineUp(v); break;
+    case 'G': goToLineCommand(v); break;
     case 9: shiftRightTab(v); break;
     case '+': nextSection(v); break;
     case '-': previousSection(v); break;
@@ -56,8 +61,8 @@ void dispatchOrdinary(Viewer& v, std::uint8_t key) {
     case 'M':
         if (v.book.sectionTitleCount() >= 2) openSectionMenu(v);
         break;
-    case 'F': findText(v, false); break;
-    case 'R': case 12:
+    case 'F': case '/': findText(v, false); break;
+    case 'R': case 'N': case 12:
         if (!v.search.searchText.empty()) findText(v, true);
         break;
     case 'P':

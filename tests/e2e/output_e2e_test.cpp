@@ -3,6 +3,7 @@
 // printer channel named by QUIRE_PRINTER (a file, or a command that writes a
 // file), and the bytes that reach the files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -171,6 +172,68 @@ TEST_F(Output, SendSectionToFileAsLinuxText) {
     }
     EXPECT_NE(expected.find("\u2550"), std::string::npos);
     EXPECT_EQ(l, expected);
+}
+
+// A printer command that cannot be started is refused at P, before the
+// first question; so is a FIFO nobody reads (its open does not wait).
+TEST_F(Output, PrinterThatCannotStartIsNotReadyAtP) {
+    const std::string fifo = dir + "/lpt.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& printer : {std::string("|nonexistent-printer -o raw"), fifo}) {
+        PtyTerminal t;
+        open(t, printer);
+        t.send("p");
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find("Printer not ready.  Press any key.") != std::string::npos; }))
+            << printer << "\n" << t.screenText();
+        EXPECT_EQ(t.screenText().find("ewlett"), std::string::npos);
+        t.send(" ");
+        ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+    }
+}
+
+// A command that never reads its input: Esc ends the job, and the viewer
+// answers well before the two seconds a job's end may wait for a command.
+TEST_F(Output, CommandThatNeverReadsIsLeftWithEsc) {
+    PtyTerminal t;
+    open(t, "|sleep 1000");
+    for (const char* k : {"p", "e", "w", "\r", "n", "n"}) {
+        t.send(k);
+        t.pump(60);
+    }
+    t.pump(100);  // the job has started: the command holds it
+    t.send(keys::kEsc);
+    EXPECT_TRUE(t.pumpUntil([&] { return onText(t); }, 1500)) << t.screenText();
+    const std::string before = t.rowText(25);
+    t.send(keys::kDown);
+    EXPECT_TRUE(t.pumpUntil([&] { return t.rowText(25) != before; }, 1000)) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+// A FIFO nobody reads as the target of "T": "Cannot create" at once.
+TEST_F(Output, FifoWithoutReaderCannotBeCreated) {
+    const std::string fifo = dir + "/text.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* answer : {"o", "a"}) {
+        PtyTerminal t;
+        open(t, dir + "/unused.prn");
+        t.send("t");
+        t.pump(60);
+        t.send("w");
+        t.pump(60);
+        t.send(fifo);
+        t.send(keys::kEnter);
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find("ppend or") != std::string::npos; })) << t.screenText();
+        t.send(answer);
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find("Cannot create " + fifo) != std::string::npos; }))
+            << t.screenText();
+        t.send(" ");
+        ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // quire: the viewer executable. Finds its book (appended to this executable,
 // or the built-in sample book), refuses a damaged one before the terminal is
-// touched, takes the terminal and runs the viewer.
+// touched, takes the terminal and runs the session (app/).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@
 #include "platform/Process.h"
 #include "platform/TextCoding.h"
 #include "platform/TerminalBackend.h"
-#include "viewer/Viewer.h"
+#include "app/Session.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const int code = quire::runProgram(*terminal, image, std::move(setup));
+    const int code = quire::runSession(*terminal, image, std::move(setup));
     terminal.reset();
     return code;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/Viewer.h"
+#include "viewer/Screen.h"
 
 namespace quire {
 

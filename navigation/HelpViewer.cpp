@@ -7,15 +7,18 @@
 // line n of a page stands on row n + 2 starting at column 2, and nothing is
 // written past column 79, inside the right border.
 #include "navigation/HelpViewer.h"
+#include "console/Keys.h"
+#include "navigation/BuiltInHelp.h"
+#include "navigation/InfoScreen.h"
+#include "platform/Files.h"
+#include "platform/TextCoding.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
-#include "navigation/BuiltInHelp.h"
-#include "navigation/InfoScreen.h"
-#include "platform/Files.h"
-#include "platform/TextCoding.h"
 
 namespace quire {
 namespace {
@@ -27,10 +30,6 @@ constexpr int kFirstTextColumn = 2;
 constexpr int kLastTextColumn = kScreenColumns - 1;
 // Of a larger file only this much is read.
 constexpr std::size_t kHelpByteLimit = 4u << 20;
-
-// Keys that page through the help (PC scan codes of extended keys).
-constexpr std::uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanEnd = 0x4F, kScanDown = 0x50,
-                       kScanPgDn = 0x51;
 
 // The byte at the reading position, or -1 at the end of the file or once a
 // read has failed; fetches the next chunk when the buffer is used up.

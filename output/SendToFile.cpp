@@ -1,9 +1,13 @@
 // The send-to-file command. The file side (creating, appending, replacing,
 // and undoing a cancelled job) is the platform's TextFileOutput; this file
 // asks the questions and turns book lines into file lines.
-#include "output/SendToFile.h"
-
 #include "output/OutputRange.h"
+#include "output/SendToFile.h"
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
+
 
 namespace quire {
 namespace {
@@ -45,7 +49,7 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput
     auto escPressed = [&] {
         if (!keyPressed(con)) return false;
         const std::uint8_t key = readKey(con);
-        return key == 27 && !con.keyboard.extendedKey;
+        return key == kEsc && !con.keyboard.extendedKey;
     };
     // A FIFO or device that takes nothing holds a write only until Esc.
     file.setWaitPoll([&] { return !escPressed(); });
@@ -54,7 +58,7 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput
     const std::uint8_t hidden = v.book.hiddenChar();
     for (int line = range.firstLine; line <= range.lastLine; ++line) {
         const std::string text = lineText(v.book, v.decoder, line, true);
-        if (!v.decoder.lastLineIsCell && text.compare(0, 3, "-C-") == 0) continue;
+        if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
         file.writeText(fileLineText(v.margin + text, hidden));
         file.endLine();
         if (file.cancelled() || escPressed()) return cancelled();
@@ -71,14 +75,13 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput
     return SendOutcome::Completed;
 }
 
-void sendToFile(Viewer& v) {
-    OutputState& out = v.output;
+void sendToFile(Viewer& v, OutputState& out) {
     const OutputRange range = chooseOutputRange(v);
-    if (v.promptKey == 27) return;
+    if (v.promptKey == kEsc) return;
     std::string name = askText(v, "Filename to send to: ", out.sendFileName);
     if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
     out.sendFileName = name;
-    if (v.promptKey == 27) {
+    if (v.promptKey == kEsc) {
         drawStatusBars(v);
         return;
     }
@@ -88,7 +91,7 @@ void sendToFile(Viewer& v) {
                                                  "\x1b" "AO", out.appendDefault);
         useNormalAttr(v);
         drawStatusBars(v);
-        if (answer == 27) return;
+        if (answer == kEsc) return;
         out.appendDefault = answer;
         mode = answer == 'A' ? FileOutputMode::Append : FileOutputMode::Overwrite;
     }

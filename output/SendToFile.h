@@ -13,7 +13,7 @@
 
 namespace quire {
 
-void sendToFile(Viewer& v);
+void sendToFile(Viewer& v, OutputState& out);
 
 enum class SendOutcome { Completed, Cancelled, WriteError };
 

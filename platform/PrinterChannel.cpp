@@ -270,44 +270,4 @@ std::unique_ptr<PrinterChannel> openPrinterChannelFromEnvironment() {
     return openPrinterChannel(parsePrinterSetting(std::getenv("QUIRE_PRINTER")));
 }
 
-bool RecordingPrinterChannel::beginJob() {
-    ++begins;
-    if (!beginResult) return false;
-    inJob = true;
-    jobs.emplace_back();
-    return true;
-}
-
-WriteResult RecordingPrinterChannel::write(std::string_view bytes, const WaitPoll& keepWaiting) {
-    ++writes;
-    std::string_view passed = bytes;
-    if (failAfter >= 0 && static_cast<long>(bytes.size()) > failAfter) passed = bytes.substr(0, static_cast<std::size_t>(failAfter));
-    if (stallAfter >= 0 && static_cast<long>(passed.size()) > stallAfter) passed = passed.substr(0, static_cast<std::size_t>(stallAfter));
-    if (failAfter >= 0) failAfter -= static_cast<long>(passed.size());
-    if (stallAfter >= 0) stallAfter -= static_cast<long>(passed.size());
-    sent.append(passed);
-    if (!jobs.empty()) jobs.back().append(passed);
-    if (passed.size() == bytes.size()) return WriteResult::Written;
-    if (stallAfter == 0 && failAfter != 0) {
-        // Takes nothing more: the poll decides how long that lasts.
-        for (;;) {
-            ++waitPolls;
-            if (!keepWaiting || !keepWaiting()) return WriteResult::Cancelled;
-        }
-    }
-    ++failedWrites;
-    return WriteResult::Failed;
-}
-
-bool RecordingPrinterChannel::endJob(const WaitPoll&) {
-    ++ends;
-    inJob = false;
-    return endResult;
-}
-
-void RecordingPrinterChannel::cancelJob() {
-    ++cancels;
-    inJob = false;
-}
-
 }  // namespace quire

@@ -3,6 +3,7 @@
 // command channel started per job without a shell, commands that cannot
 // run or never read, and the recording fake failing or stalling part-way.
 #include "platform/PrinterChannel.h"
+#include "tests/support/RecordingPrinterChannel.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>

@@ -84,7 +84,7 @@ TEST(PagerKeys, SlashFindsAndNFindsAgain) {
         const int afterFind = r.v.st.topLine;
         r.backend.key(again);
         EXPECT_EQ(r.run(), kScriptEnded);
-        return Run{afterFind, r.v.st.topLine, r.v.search.resumeLine};
+        return Run{afterFind, r.v.st.topLine, r.session.search.resumeLine};
     };
     const Run pager = run('/', 'n');
     const Run design = run('F', 'R');

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/Keys.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -240,7 +242,8 @@ TEST_F(HelpFile, LongHelpPages) {
         std::uint8_t scan;
         int firstShown;  // the line on row 3 afterwards
     };
-    const Step steps[] = {{0x51, 22}, {0x50, 23}, {0x4F, 30}, {0x51, 30}, {0x49, 9}, {0x48, 8}, {0x47, 1}, {0x48, 1}};
+    const Step steps[] = {{kScanPgDn, 22}, {kScanDown, 23}, {kScanEnd, 30}, {kScanPgDn, 30},
+                          {kScanPgUp, 9},  {kScanUp, 8},    {kScanHome, 1}, {kScanUp, 1}};
     for (std::size_t n = 0; n <= std::size(steps); ++n) {
         auto h = viewer();
         h->backend.key('H');
@@ -252,7 +255,7 @@ TEST_F(HelpFile, LongHelpPages) {
         EXPECT_NE(h->row(25).find("PgDn, PgUp"), std::string::npos);
     }
     auto h = viewer();
-    h->backend.key('H').extended(0x51).key(27).extended(kScanDown);
+    h->backend.key('H').extended(kScanPgDn).key(kEsc).extended(kScanDown);
     EXPECT_EQ(h->run(), kScriptEnded);
     EXPECT_EQ(h->v.st.topLine, 2);  // Esc closed the help; Down moved the text
     EXPECT_EQ(h->row(1).find(" Help "), std::string::npos);

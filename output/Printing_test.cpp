@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/Keys.h"
+
 #include "tests/support/RecordingPrinterChannel.h"
 #include "tests/support/ViewerHarness.h"
 
@@ -329,7 +331,7 @@ TEST(PrintCommand, PrinterThatTakesNothingIsLeftWithEsc) {
     PrintRig r(numberedBook(100));
     r.printer.stallAfter = 10;  // inside the first page header
     queuePrint(r.h.backend, {});
-    r.h.backend.key(27).extended(0x50);
+    r.h.backend.key(kEsc).extended(kScanDown);
     EXPECT_EQ(r.h.run(), kScriptEnded);
     EXPECT_EQ(r.printer.sent.size(), 10u);
     EXPECT_GE(r.printer.waitPolls, 1);

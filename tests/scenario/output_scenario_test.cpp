@@ -4,6 +4,8 @@
 // character, no screen-only line, CR LF), and the questions and messages on
 // the status row.
 #include <gtest/gtest.h>
+
+#include "console/Keys.h"
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -105,7 +107,7 @@ TEST_F(SendToFileTest, FifoWithoutReaderOrNotReading) {
     ASSERT_GE(reader, 0);
     SendRig big(numbered(16000));
     big.send('W', fifo, 'A');
-    big.backend.key(27).extended(0x50);
+    big.backend.key(kEsc).extended(kScanDown);
     EXPECT_EQ(big.run(), kScriptEnded);
     EXPECT_EQ(big.v.st.topLine, 2);  // the key after Esc reached the viewer
     close(reader);

@@ -4,6 +4,8 @@
 // and R do; the design's own keys keep their meaning.
 #include <gtest/gtest.h>
 
+#include "console/Keys.h"
+
 #include "tests/support/RecordingRig.h"
 #include "tests/support/ViewerHarness.h"
 
@@ -33,7 +35,7 @@ TEST(PagerKeys, GoToLine) {
         ViewerHarness h(numberedBook(200).build());
         ASSERT_EQ(h.start(), ViewerHarness::kRunning);
         h.v.st.topLine = 50;
-        h.backend.key('g').keys(c.answer).key(13);
+        h.backend.key('g').keys(c.answer).key(kEnter);
         EXPECT_EQ(h.run(), kScriptEnded);
         EXPECT_EQ(h.v.st.topLine, c.topLine) << c.answer;
         const bool refused = h.row(25).find("Give a line number or a percentage such as 50%.  Press any key.") != std::string::npos;
@@ -47,10 +49,10 @@ TEST(PagerKeys, GoToLine) {
 TEST(PagerKeys, GoToLineEscChangesNothingAndTheMarkFollows) {
     ViewerHarness h(numberedBook(200).build());
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
-    h.backend.key('G').keys("120").key(27);
+    h.backend.key('G').keys("120").key(kEsc);
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_EQ(h.v.st.topLine, 1);
-    h.backend.key('B').key('G').keys("120").key(13);
+    h.backend.key('B').key('G').keys("120").key(kEnter);
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_EQ(h.v.st.topLine, 120);
     EXPECT_TRUE(h.v.st.markOn);
@@ -79,7 +81,7 @@ TEST(PagerKeys, SlashFindsAndNFindsAgain) {
     };
     auto run = [](std::uint8_t find, std::uint8_t again) {
         RecordingRig r(numberedBook(200).build());
-        r.backend.key(find).keys("Line 15").key(13).key('G');
+        r.backend.key(find).keys("Line 15").key(kEnter).key('G');
         EXPECT_EQ(r.run(), kScriptEnded);
         const int afterFind = r.v.st.topLine;
         r.backend.key(again);

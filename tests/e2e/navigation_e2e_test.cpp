@@ -88,5 +88,20 @@ TEST_F(Navigation, MenuKeyFromTheTextAndCancel) {
     ASSERT_TRUE(press("c", [&] { return t.screenText() == text; })) << t.screenText();
 }
 
+// The pager's keys in a real terminal: G asks on the status row and takes a
+// percentage, "/" asks for the text to find, J and K move a line.
+TEST_F(Navigation, PagerKeysGoFindAndMove) {
+    openFirstSection();
+    ASSERT_TRUE(press("G", [&] { return shows(25, " Go to line: "); })) << t.rowText(25);
+    t.send("50%");
+    // Half of the 315 lines: line 157 at the top, 179 the last in view.
+    ASSERT_TRUE(press(keys::kEnter, [&] { return shows(25, " L:  179 "); })) << t.rowText(25);
+    const std::string atEnd = t.rowText(25);
+    ASSERT_TRUE(press("k", [&] { return onText() && t.rowText(25) != atEnd; })) << t.rowText(25);
+    ASSERT_TRUE(press("j", [&] { return t.rowText(25) == atEnd; })) << t.rowText(25);
+    ASSERT_TRUE(press("/", [&] { return shows(25, " Text to find: "); })) << t.rowText(25);
+    ASSERT_TRUE(press(keys::kEsc, [&] { return onText(); })) << t.rowText(25);
+}
+
 }  // namespace
 }  // namespace quire::e2e

@@ -1,5 +1,5 @@
 // The built-in sample book: its image, made at build time from
-// examples/sample-book.txt by quire-make, and the same as a BookImage.
+// examples/sample-book.md by quire-make, and the same as a BookImage.
 // Both live in the quire_sample library.
 #pragma once
 

@@ -6,7 +6,7 @@
 # exact apt-get line and stops.
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libncurses-dev)
+build_packages=(cmake make g++ pkg-config libncurses-dev libcmark-gfm-dev libcmark-gfm-extensions-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev valgrind)
 
 wanted=("${build_packages[@]}")

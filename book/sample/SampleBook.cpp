@@ -1,5 +1,5 @@
 // The built-in sample book as a BookImage, from the image that quire-make
-// made at build time from examples/sample-book.txt.
+// made at build time from examples/sample-book.md.
 #include <vector>
 
 #include "book/SampleImage.h"

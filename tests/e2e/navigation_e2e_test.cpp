@@ -4,6 +4,8 @@
 // HELP.DOC are shown and closed, and Esc asks before it lets the reader go.
 #include <gtest/gtest.h>
 
+#include "book/BookBuilder.h"
+#include "tests/e2e/BoundCopy.h"
 #include "tests/e2e/PtyTerminal.h"
 
 namespace quire::e2e {
@@ -88,19 +90,35 @@ TEST_F(Navigation, MenuKeyFromTheTextAndCancel) {
     ASSERT_TRUE(press("c", [&] { return t.screenText() == text; })) << t.screenText();
 }
 
-// The pager's keys in a real terminal: G asks on the status row and takes a
-// percentage, "/" asks for the text to find, J and K move a line.
-TEST_F(Navigation, PagerKeysGoFindAndMove) {
-    openFirstSection();
+// The pager's keys in a real terminal, on a bound book of 200 numbered
+// lines: G asks on the status row and takes a percentage, K and J move a
+// line, "/" asks for the text to find.
+TEST(PagerKeys, GoFindAndMoveInATerminal) {
+    BookBuilder b;
+    b.shortTitle("Pager keys").packed(false);
+    for (int i = 1; i <= 200; ++i) b.line("Line " + std::to_string(i));
+    const std::string exe = bindCopy("quire-pager-keys", b.build().bytes());
+    PtyTerminal t;
+    ASSERT_TRUE(t.start(exe, {}));
+    const auto shows = [&](int row, const std::string& text) { return t.rowText(row).find(text) != std::string::npos; };
+    const auto press = [&](std::string_view key, const std::function<bool()>& done) {
+        t.send(key);
+        const bool ok = t.pumpUntil(done);
+        t.pump(100);
+        return ok;
+    };
+    ASSERT_TRUE(t.pumpUntil([&] { return shows(25, " L: "); })) << t.screenText();
+    t.pump(100);
     ASSERT_TRUE(press("G", [&] { return shows(25, " Go to line: "); })) << t.rowText(25);
     t.send("50%");
-    // Half of the 315 lines: line 157 at the top, 179 the last in view.
-    ASSERT_TRUE(press(keys::kEnter, [&] { return shows(25, " L:  179 "); })) << t.rowText(25);
-    const std::string atEnd = t.rowText(25);
-    ASSERT_TRUE(press("k", [&] { return onText() && t.rowText(25) != atEnd; })) << t.rowText(25);
-    ASSERT_TRUE(press("j", [&] { return t.rowText(25) == atEnd; })) << t.rowText(25);
+    ASSERT_TRUE(press(keys::kEnter, [&] { return t.rowText(2).rfind("Line 100 ", 0) == 0; })) << t.screenText();
+    EXPECT_TRUE(shows(25, " L:  122 ")) << t.rowText(25);
+    ASSERT_TRUE(press("k", [&] { return t.rowText(2).rfind("Line 99 ", 0) == 0; })) << t.screenText();
+    ASSERT_TRUE(press("j", [&] { return t.rowText(2).rfind("Line 100 ", 0) == 0; })) << t.screenText();
     ASSERT_TRUE(press("/", [&] { return shows(25, " Text to find: "); })) << t.rowText(25);
-    ASSERT_TRUE(press(keys::kEsc, [&] { return onText(); })) << t.rowText(25);
+    ASSERT_TRUE(press(keys::kEsc, [&] { return shows(25, " L: "); })) << t.rowText(25);
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // or the built-in sample book), refuses a damaged one before the terminal is
 // touched, takes the terminal and runs the session (app/).
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,37 +19,33 @@
 
 namespace {
 
-// Loads the book bound to this executable; false with a message when the
+// Loads the book bound to this executable; nothing, with a message, when the
 // trailer does not fit or the image cannot be read.
-bool loadBook(quire::BookImage& image, std::string& error) {
+std::optional<quire::BookImage> loadBook(std::string& error) {
     const std::string self = quire::executablePath();
     const auto size = quire::fileSize(self);
     if (!size) {
         error = "cannot read the viewer's own file " + self;
-        return false;
+        return std::nullopt;
     }
     const std::size_t tailLength = *size < quire::kTrailerSize ? static_cast<std::size_t>(*size) : quire::kTrailerSize;
     const auto tail = quire::readFileRange(self, *size - tailLength, tailLength);
     if (!tail) {
         error = "cannot read the viewer's own file " + self;
-        return false;
+        return std::nullopt;
     }
     const quire::TrailerInfo trailer = quire::parseTrailer(*tail, *size);
     if (!trailer.error.empty()) {
         error = trailer.error;
-        return false;
+        return std::nullopt;
     }
-    if (!trailer.present) {
-        image = quire::sampleBook();
-        return true;
-    }
+    if (!trailer.present) return quire::sampleBook();
     auto bytes = quire::readFileRange(self, trailer.offset, quire::kImageSize);
     if (!bytes) {
         error = "cannot read the book appended to " + self;
-        return false;
+        return std::nullopt;
     }
-    image = quire::BookImage(std::move(*bytes));
-    return true;
+    return quire::BookImage(std::move(*bytes));
 }
 
 }  // namespace
@@ -66,12 +63,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", commandLine.message.c_str());
         return quire::kExitBadCommandLine;
     }
-    quire::BookImage image;
     std::string error;
-    if (!loadBook(image, error)) {
+    std::optional<quire::BookImage> loaded = loadBook(error);
+    if (!loaded) {
         std::fprintf(stderr, "quire: %s\n", error.c_str());
         return 1;
     }
+    quire::BookImage& image = *loaded;
     const std::string problem = quire::validateBook(image);
     if (!problem.empty()) {
         std::fprintf(stderr, "quire: the book is damaged: %s\n", problem.c_str());

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libncurses-dev libcmark-gfm-dev libcmark-gfm-extensions-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev valgrind)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev valgrind less)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = "test" ]; then

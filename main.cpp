@@ -81,10 +81,12 @@ int main(int argc, char** argv) {
     }
     quire::ViewerSetup setup;
     setup.args = commandLine.parameters;
+    quire::TerminalOptions terminalOptions;
+    terminalOptions.mouse = !commandLine.noMouse;
     setup.pathValue = quire::getEnvironment("PATH");
     setup.executableDir = quire::executableDirectory();
 
-    auto terminal = quire::TerminalBackend::open(error);
+    auto terminal = quire::TerminalBackend::open(error, terminalOptions);
     if (!terminal) {
         // The terminal's refusals already begin with the program's name.
         std::fprintf(stderr, "%s\n", error.c_str());

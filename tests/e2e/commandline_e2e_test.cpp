@@ -131,31 +131,32 @@ TEST(CommandLine, BadColourNumbersEndWithCodeTwo) {
     }
 }
 
-// --no-mouse is an option, not the parameter: with a colour number beside
-// it the scheme is taken, and alone the book opens as usual.
+// --no-mouse is an option, not the parameter: mouse reporting stays off,
+// with a colour number beside it the scheme is taken, and alone the book
+// opens in its own colours.
 TEST(CommandLine, NoMouseWithAndWithoutAColourNumber) {
     const std::string exe = titledBook();
+    const auto open = [](PtyTerminal& t, const std::string& program, const std::vector<std::string>& args) {
+        ASSERT_TRUE(t.start(program, args));
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
+        t.pump(100);
+    };
+    PtyTerminal plain;
+    open(plain, exe, {});
+    EXPECT_TRUE(plain.mouseReporting());
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--no-mouse"}, std::vector<std::string>{"--no-mouse", "4"},
           std::vector<std::string>{"4", "--no-mouse"}}) {
         PtyTerminal t;
-        ASSERT_TRUE(t.start(exe, args));
-        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
-        t.pump(100);
-        EXPECT_EQ(t.rawOutput().find("\x1b[?1000h"), std::string::npos) << args.size();
-        if (args.size() == 2) {
-            // Scheme 4: the top bar is not in the book's own scheme 0 colours.
-            PtyTerminal plain;
-            ASSERT_TRUE(plain.start(exe, {}));
-            ASSERT_TRUE(plain.pumpUntil([&] { return plain.rowText(25).rfind(" L: ", 0) == 0; }));
-            plain.pump(100);
-            EXPECT_NE(t.cell(1, 1).background, plain.cell(1, 1).background);
-            plain.send("q");
-            EXPECT_EQ(plain.waitExit(), 0);
-        }
+        open(t, exe, args);
+        EXPECT_FALSE(t.mouseReporting()) << args.front();
+        // Scheme 4 colours the top bar unlike the book's own scheme.
+        EXPECT_EQ(t.cell(1, 1).background != plain.cell(1, 1).background, args.size() == 2) << args.front();
         t.send("q");
         EXPECT_EQ(t.waitExit(), 0);
     }
+    plain.send("q");
+    EXPECT_EQ(plain.waitExit(), 0);
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ extern "C" void wakeOnResize(int) {
     errno = saved;
 }
 
+// A stop asked for from outside (kill -TSTP): the wait takes it up and
+// suspends the way the suspend key does, so the terminal is given back first.
+volatile sig_atomic_t gSuspendAsked = 0;
+
+extern "C" void askSuspend(int sig) {
+    gSuspendAsked = 1;
+    wakeOnResize(sig);
+}
+
 }  // namespace
 
 std::int64_t monotonicMs() {
@@ -47,12 +56,20 @@ TerminalInput::TerminalInput(int fd, const std::vector<TerminfoKey>& keys) : fd_
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(SIGWINCH, &action, &previousWinch_);
+        // A stop ignored at start (a job control-less shell) stays ignored.
+        struct sigaction current {};
+        if (sigaction(SIGTSTP, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            action.sa_handler = askSuspend;
+            sigaction(SIGTSTP, &action, &previousStop_);
+            stopCaught_ = true;
+        }
     }
 }
 
 TerminalInput::~TerminalInput() {
     if (wakeWrite_ >= 0) {
         sigaction(SIGWINCH, &previousWinch_, nullptr);
+        if (stopCaught_) sigaction(SIGTSTP, &previousStop_, nullptr);
         gWakeFd = -1;
         ::close(wakeWrite_);
         ::close(wakeRead_);
@@ -108,6 +125,12 @@ TerminalInput::Result TerminalInput::next(int timeoutMs) {
         if (ready > 0 && wakeRead_ >= 0 && (fds[1].revents & POLLIN)) {
             char drain[64];
             while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            }
+            if (gSuspendAsked) {
+                gSuspendAsked = 0;
+                TerminalKey stop;
+                stop.kind = TerminalKey::Kind::Suspend;
+                return {Outcome::Key, stop};
             }
             return {Outcome::Resize, {}};
         }

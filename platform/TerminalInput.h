@@ -25,9 +25,10 @@ public:
         TerminalKey key;  // with Outcome::Key
     };
 
-    // Reads from `fd` with the terminal's key strings. Catches SIGWINCH
-    // while it exists (one reader at a time), and puts the previous
-    // handling back when it goes.
+    // Reads from `fd` with the terminal's key strings. Catches SIGWINCH and
+    // SIGTSTP (a stop from outside comes out as the suspend key) while it
+    // exists (one reader at a time), and puts the previous handling back
+    // when it goes.
     TerminalInput(int fd, const std::vector<TerminfoKey>& keys);
     ~TerminalInput();
     TerminalInput(const TerminalInput&) = delete;
@@ -48,6 +49,8 @@ private:
     bool ended_ = false;
     int wakeRead_ = -1, wakeWrite_ = -1;
     struct sigaction previousWinch_ {};
+    struct sigaction previousStop_ {};
+    bool stopCaught_ = false;
 };
 
 // Milliseconds of the monotonic clock.

@@ -242,5 +242,40 @@ TEST(Signals, CtrlZWhileAProgramRunsLeavesItTheShellsModes) {
     std::filesystem::remove_all(dir);
 }
 
+// A stop sent from outside (kill -TSTP) gives the terminal back before
+// quire stops, as Ctrl+Z does, and fg brings the book back.
+TEST(Signals, StopFromOutsideGivesTheTerminalBack) {
+    const std::string dir = scratchDirectory("quire-tstp");
+    PtyTerminal t;
+    t.setEnv("PS1", std::string("$ "));
+    t.setEnv("HOME", dir);
+    std::string error;
+    ASSERT_TRUE(t.start("/bin/bash", {"--norc", "--noprofile", "-i"}, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("$ ") != std::string::npos; })) << t.screenText();
+    t.send("stty -g > '" + dir + "/before'; '" + std::string(QUIRE_EXE) + "' & echo $! > '" + dir + "/pid'; fg\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && t.rowText(25).find(kMenuHint) != std::string::npos; }))
+        << t.screenText();
+    t.pump(100);
+    t.send("\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    t.pump(100);
+    const pid_t viewer = static_cast<pid_t>(std::atoi(readWhole(dir + "/pid").c_str()));
+    ASSERT_GT(viewer, 0);
+    ::kill(viewer, SIGTSTP);
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("Stopped") != std::string::npos; })) << t.screenText();
+    EXPECT_FALSE(t.altScreen());
+    t.send("stty -g > '" + dir + "/after'\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return std::filesystem::exists(dir + "/after"); }));
+    t.pump(200);
+    EXPECT_EQ(readWhole(dir + "/after"), readWhole(dir + "/before"));
+    t.send("fg\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && onText(t); })) << t.screenText();
+    t.send("q");
+    ASSERT_TRUE(t.pumpUntil([&] { return !t.altScreen(); })) << t.screenText();
+    t.send("exit\r");
+    EXPECT_EQ(t.waitExit(), 0);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace quire::e2e

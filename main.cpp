@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "book/Binding.h"
 #include "book/BookImage.h"
 #include "book/SampleImage.h"
 #include "book/Validator.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/TextCoding.h"
 #include "platform/TerminalBackend.h"
 #include "app/Session.h"
 
@@ -50,6 +52,17 @@ std::optional<quire::BookImage> loadBook(std::string& error) {
 
 int main(int argc, char** argv) {
     quire::recordStartSignals();
+    // The command line first: --help and an unknown option need neither the
+    // book nor a terminal.
+    const quire::CommandLine commandLine = quire::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (commandLine.action == quire::CommandLine::Action::Help) {
+        std::fputs(quire::usageText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (commandLine.action == quire::CommandLine::Action::Refuse) {
+        std::fprintf(stderr, "%s\n", commandLine.message.c_str());
+        return quire::kExitBadCommandLine;
+    }
     std::string error;
     std::optional<quire::BookImage> loaded = loadBook(error);
     if (!loaded) {
@@ -62,9 +75,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quire: the book is damaged: %s\n", problem.c_str());
         return 1;
     }
+    if (commandLine.action == quire::CommandLine::Action::Version) {
+        std::fputs(quire::versionText(quire::cp437ToUtf8(image.shortTitle())).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     quire::ViewerSetup setup;
-    for (int i = 1; i < argc; ++i) setup.args.emplace_back(argv[i]);
-    const quire::TerminalOptions terminalOptions = quire::takeTerminalOptions(setup.args);
+    setup.args = commandLine.parameters;
+    quire::TerminalOptions terminalOptions;
+    terminalOptions.mouse = !commandLine.noMouse;
     setup.pathValue = quire::getEnvironment("PATH");
     setup.executableDir = quire::executableDirectory();
 

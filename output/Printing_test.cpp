@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/Keys.h"
+
 #include "tests/support/RecordingPrinterChannel.h"
 #include "tests/support/ViewerHarness.h"
 
@@ -318,7 +320,24 @@ TEST(PrintCommand, EscBetweenLinesStopsWithoutFeedOut) {
     r.h.backend.key(27);
     EXPECT_EQ(r.h.run(), kScriptEnded);
     EXPECT_EQ(r.printer.sent, epsonStart(66) + header(1));
-    EXPECT_EQ(r.printer.ends, 1);
+    EXPECT_EQ(r.printer.cancels, 1);  // ended at once, not waited for
+    EXPECT_EQ(r.printer.ends, 0);
+}
+
+// A printer that takes nothing after a few bytes (a command that never
+// reads): the job waits while it polls the keyboard, Esc ends it there, and
+// the viewer takes the next key.
+TEST(PrintCommand, PrinterThatTakesNothingIsLeftWithEsc) {
+    PrintRig r(numberedBook(100));
+    r.printer.stallAfter = 10;  // inside the first page header
+    queuePrint(r.h.backend, {});
+    r.h.backend.key(kEsc).extended(kScanDown);
+    EXPECT_EQ(r.h.run(), kScriptEnded);
+    EXPECT_EQ(r.printer.sent.size(), 10u);
+    EXPECT_GE(r.printer.waitPolls, 1);
+    EXPECT_EQ(r.printer.cancels, 1);
+    EXPECT_EQ(r.h.v.st.topLine, 2);
+    EXPECT_EQ(r.h.row(25).find("PRINTING"), std::string::npos);
 }
 
 TEST(PrintCommand, MarkedBlockHasNoFeedOut) {

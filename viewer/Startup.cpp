@@ -81,7 +81,7 @@ void applyCommandLineScheme(Viewer& v) {
             showCursor(v.con);
             v.con.backend.leaveFullScreen();
             v.con.backend.writeStdout("\nValid colours 0..18\n");
-            endProgram(0);
+            endProgram(kExitBadCommandLine);
         }
         selectColourScheme(v, static_cast<int>(n));
         v.book.setDefaultScheme(static_cast<std::uint8_t>(n));
@@ -122,7 +122,8 @@ void initViewer(Viewer& v) {
     }
     if ((v.markAttr & 0xF0) == (v.colours.normalAttr & 0xF0)) v.markAttr = composeAttribute(7, 0);
     v.helpPath = findHelpFile(v.setup);
-    v.helpFound = !v.helpPath.empty();
+    // Help is always at hand: HELP.DOC where it was found, else the built-in text.
+    v.helpFound = true;
     fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, 7, 0, ' ');
     hideCursor(con);
     v.st.topLine = 1;

@@ -429,9 +429,9 @@ TEST(ShippedHelp, HAndF1ShowItWholeAndTheTextComesBack) {
         ViewerHarness& h = *shown;
         EXPECT_EQ(h.run(), kScriptEnded);
         EXPECT_EQ(h.row(1).substr(37, 6), " Help ");
-        EXPECT_EQ(h.row(3).substr(1, 12), "Down, Space:");
+        EXPECT_EQ(h.row(3).substr(1, 15), "Down, Space, J:");
         EXPECT_EQ(h.cell(2, 3).attr, 0x1E);
-        EXPECT_EQ(h.cell(14, 3).attr, 0x1F);
+        EXPECT_EQ(h.cell(17, 3).attr, 0x1F);
         EXPECT_EQ(h.row(22).substr(1, 4), "Esc:");  // the twentieth and last line
         auto closed = viewer();
         closed->backend.key('x');

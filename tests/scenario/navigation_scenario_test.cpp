@@ -36,7 +36,7 @@ BookBuilder menuBook(int titles, int titleLines = 2) {
     b.line("front 1").line("front 2");
     for (int k = 1; k <= titles; ++k) {
         b.section("Section " + std::to_string(k));
-        for (int j = 1; j <= 10; ++j) b.line("S" + std::to_string(k) + " line " + std::to_string(j));
+        for (int j = 1; j <= 10; ++j) b.line(std::string("S").append(std::to_string(k)).append(" line ").append(std::to_string(j)));
     }
     return b;
 }

@@ -1,7 +1,8 @@
-// quire: the viewer executable. Finds its book (appended to this executable,
-// or the built-in sample book), refuses a damaged one before the terminal is
-// touched, takes the terminal and runs the viewer.
+// quire: the viewer executable. Finds its book (in its own .quire_book
+// section, or appended by an earlier quire-make), refuses a damaged one
+// before the terminal is touched, takes the terminal and runs the viewer.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,36 +17,35 @@
 
 namespace {
 
-// Loads the book bound to this executable; false with a message when the
-// trailer does not fit or the image cannot be read.
+// Finds the book: the image in this program's .quire_book section, read
+// from memory (the sample book, or the book quire-make wrote over it), unless
+// the file ends in the trailer of a book appended by an earlier quire-make.
+// Only the file's last 16 bytes are looked at for that; a viewer whose file
+// cannot be read still has its own book. False with a message when a
+// trailer does not fit or its book cannot be read.
 bool loadBook(quire::BookImage& image, std::string& error) {
     const std::string self = quire::executablePath();
-    const auto size = quire::fileSize(self);
-    if (!size) {
-        error = "cannot read the viewer's own file " + self;
-        return false;
+    const auto size = self.empty() ? std::nullopt : quire::fileSize(self);
+    const auto tail = size && *size >= quire::kTrailerSize
+                          ? quire::readFileRange(self, *size - quire::kTrailerSize, quire::kTrailerSize)
+                          : std::nullopt;
+    if (tail) {
+        const quire::TrailerInfo trailer = quire::parseTrailer(*tail, *size);
+        if (!trailer.error.empty()) {
+            error = trailer.error;
+            return false;
+        }
+        if (trailer.present) {
+            auto bytes = quire::readFileRange(self, trailer.offset, quire::kImageSize);
+            if (!bytes) {
+                error = "cannot read the book appended to " + self;
+                return false;
+            }
+            image = quire::BookImage(std::move(*bytes));
+            return true;
+        }
     }
-    const std::size_t tailLength = *size < quire::kTrailerSize ? static_cast<std::size_t>(*size) : quire::kTrailerSize;
-    const auto tail = quire::readFileRange(self, *size - tailLength, tailLength);
-    if (!tail) {
-        error = "cannot read the viewer's own file " + self;
-        return false;
-    }
-    const quire::TrailerInfo trailer = quire::parseTrailer(*tail, *size);
-    if (!trailer.error.empty()) {
-        error = trailer.error;
-        return false;
-    }
-    if (!trailer.present) {
-        image = quire::sampleBook();
-        return true;
-    }
-    auto bytes = quire::readFileRange(self, trailer.offset, quire::kImageSize);
-    if (!bytes) {
-        error = "cannot read the book appended to " + self;
-        return false;
-    }
-    image = quire::BookImage(std::move(*bytes));
+    image = quire::embeddedBook();
     return true;
 }
 

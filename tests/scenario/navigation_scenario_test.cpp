@@ -94,7 +94,8 @@ TEST_P(BoxedMenu, BorderTitlePanelTitlesAndHint) {
     EXPECT_EQ(textAttr(h.con), kScreen);
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenHeights, BoxedMenu, ::testing::Values(25, 43, 50));
+INSTANTIATE_TEST_SUITE_P(ScreenHeights, BoxedMenu, ::testing::Values(25, 43, 50),
+                         [](const auto& info) { return "rows" + std::to_string(info.param); });
 
 TEST(BoxedMenu, LongestListOnTwentyFourRowsKeepsItsLastRowForTitles) {
     ViewerHarness h(menuBook(56).build(), 24);

@@ -95,7 +95,11 @@ std::string findHelpFile(const ViewerSetup& setup) {
     static const std::string kName = "HELP.DOC";
     std::vector<std::string> dirs{"."};
     for (const std::string& d : splitSearchPath(".:" + setup.pathValue)) dirs.push_back(d);
-    if (!setup.executableDir.empty()) dirs.push_back(setup.executableDir);
+    if (!setup.executableDir.empty()) {
+        dirs.push_back(setup.executableDir);
+        // Where an installed quire keeps it: PREFIX/share/quire beside PREFIX/bin.
+        dirs.push_back(setup.executableDir + "/../share/quire");
+    }
     for (const std::string& dir : dirs) {
         const std::string found = findFileInDirectory(dir, kName);
         if (!found.empty()) return fullPath(found);

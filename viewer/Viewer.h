@@ -60,7 +60,7 @@ struct SearchState {
 struct ViewerSetup {
     std::vector<std::string> args;  // command-line parameters, without the program name
     std::string pathValue;          // the PATH variable
-    std::string executableDir;      // tried after PATH for HELP.DOC; may be empty
+    std::string executableDir;      // tried after PATH for HELP.DOC, then its ../share/quire; may be empty
     PrinterChannel* printer = nullptr;  // a test's printer channel; none: the real one
 };
 
@@ -107,7 +107,7 @@ void restoreScreen(Viewer& v);
 // characters, leading spaces, sign, decimal or $hex); false if not a number.
 bool parseSchemeNumber(const std::string& text, long& value);
 // Full path of HELP.DOC (current directory, then ".:" + PATH, then the
-// executable's directory), or empty.
+// executable's directory and its ../share/quire), or empty.
 std::string findHelpFile(const ViewerSetup& setup);
 
 // ---- Command loop -----------------------------------------------------------

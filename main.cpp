@@ -1,6 +1,7 @@
 // quire: the viewer executable. Finds its book (in its own .quire_book
 // section, or appended by an earlier quire-make), refuses a damaged one
-// before the terminal is touched, takes the terminal and runs the viewer.
+// before the terminal is touched, takes the terminal and runs the session
+// (app/).
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/TerminalBackend.h"
-#include "viewer/Viewer.h"
+#include "app/Session.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const int code = quire::runProgram(*terminal, image, std::move(setup));
+    const int code = quire::runSession(*terminal, image, std::move(setup));
     terminal.reset();
     return code;
 }

@@ -14,6 +14,7 @@
 #include "book/BookBuilder.h"
 #include "platform/HeadlessBackend.h"
 #include "search/Find.h"
+#include "viewer/Screen.h"
 #include "viewer/Viewer.h"
 
 namespace {
@@ -78,20 +79,21 @@ void BM_FindPhraseOnLastLine(benchmark::State& state) {
     initKeyboard(con);
     Viewer v(con, book);
     initViewer(v);
-    v.search.searchText = "Needle Phrase";
-    v.search.searchKey = upperCase(v.search.searchText);
-    v.search.searchGlobal = true;
-    v.search.scopeFirst = 1;
-    v.search.scopeLast = v.st.lineCount;
+    SearchState search;
+    search.searchText = "Needle Phrase";
+    search.searchKey = upperCase(search.searchText);
+    search.searchGlobal = true;
+    search.scopeFirst = 1;
+    search.scopeLast = v.st.lineCount;
     InstructionCounter counter;
     long long instructions = 0;
     for (auto _ : state) {
-        v.search.resumeLine = 1;
+        search.resumeLine = 1;
         counter.start();
-        findText(v, true);
+        findText(v, search, true);
         const long long n = counter.stop();
         if (n > 0) instructions += n;
-        if (v.search.resumeLine != kMaxLines + 1) state.SkipWithError("the phrase was not found on the last line");
+        if (search.resumeLine != kMaxLines + 1) state.SkipWithError("the phrase was not found on the last line");
     }
     state.counters["lines"] = v.st.lineCount;
     // End of the last line (its CR included): the packed text is full.

@@ -39,6 +39,7 @@ struct Bench {
     BookImage book;
     Console con;
     Viewer v;
+    OutputState out;
     std::string dir;
 };
 
@@ -46,13 +47,13 @@ void BM_PrintSampleBook(benchmark::State& state) {
     Bench b;
     const std::string path = b.dir + "/lpt.prn";
     auto channel = openPrinterChannel(parsePrinterSetting(path.c_str()));
-    b.v.output.printer = channel.get();
+    b.out.printer = channel.get();
     PrintJob job;
     OutputRange range{1, b.v.st.lineCount, false};
     std::size_t bytes = 0;
     for (auto _ : state) {
         if (truncate(path.c_str(), 0) != 0) state.SkipWithError("cannot empty the printer file");
-        if (runPrintJob(b.v, job, range) != PrintOutcome::Completed) state.SkipWithError("print job failed");
+        if (runPrintJob(b.v, b.out, job, range) != PrintOutcome::Completed) state.SkipWithError("print job failed");
         bytes += static_cast<std::size_t>(fileSize(path).value_or(0));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

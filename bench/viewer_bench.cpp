@@ -5,6 +5,8 @@
 #include "book/BookBuilder.h"
 #include "book/SampleImage.h"
 #include "platform/HeadlessBackend.h"
+#include "viewer/Colours.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
 namespace {

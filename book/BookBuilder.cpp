@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "book/LineReader.h"
+
 namespace quire {
 
 namespace {
@@ -185,14 +187,8 @@ BookBuilder& BookBuilder::rawLine(std::string_view bytes) {
 std::string BookBuilder::packText(std::string_view text) const {
     std::string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    // The text window recognises these prefixes by their raw bytes.
-    if (text.substr(0, 3) == "-C-") {
-        i = 3;
-    } else if (text.substr(0, 2) == "[X") {
-        const std::size_t close = text.find(']', 2);
-        i = close == std::string_view::npos ? text.size() : close + 1;
-    }
+    // The text window recognises these prefixes by their stored bytes.
+    std::size_t i = storedPrefixLength(text);
     out.append(text.substr(0, i));
     while (i < text.size()) {
         int best = -1;

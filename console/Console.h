@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/Keys.h"
 #include "platform/Backend.h"
 #include "platform/TextScreen.h"
 

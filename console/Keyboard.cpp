@@ -15,9 +15,6 @@ namespace quire {
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
-constexpr std::uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanLeft = 0x4B, kScanRight = 0x4D, kScanEnd = 0x4F,
-                       kScanDown = 0x50, kScanIns = 0x52, kScanDel = 0x53;
 constexpr std::size_t kMaxEditLength = 255;
 
 bool isEditableChar(std::uint8_t c) { return c >= 32 && c <= 125; }

@@ -13,6 +13,7 @@
 #include "book/LineDecoder.h"
 #include "book/Validator.h"
 #include "platform/HeadlessBackend.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,11 +1,13 @@
 // Program tags: recognising tag lines, choosing one on the screen with the
 // arrow keys, and splitting a tag into its options, name and parameters.
 // Positions in a tag are 0-based string indexes here ("[X" at 0 and 1).
-#include "launcher/ProgramTags.h"
-
 #include "book/LineDecoder.h"
+#include "launcher/ProgramTags.h"
 #include "launcher/RunProgram.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
+
 
 namespace quire {
 namespace {
@@ -26,7 +28,7 @@ bool isProgramTagLine(Viewer& v, int line) {
     if (line < 1 || line > v.st.lineCount) return false;
     DecoderState state;
     const std::string text = lineText(v.book, state, line, true);
-    return !state.lastLineIsCell && text.size() >= 2 && text[0] == '[' && text[1] == 'X';
+    return !state.lastLineIsCell && startsWithProgramTag(text);
 }
 
 void stepTagCursor(const Viewer& v, int& cursor, bool forward) {
@@ -50,7 +52,7 @@ void moveTagHighlight(Viewer& v, int& cursor, bool forward) {
     setAttributes(v.con, 1, cursor - first + 2, attr, kScreenColumns);
 }
 
-void selectProgram(Viewer& v) {
+void selectProgram(Viewer& v, LauncherState& launch) {
     Console& con = v.con;
     const int first = v.st.topLine;
     const int last = lastTagCandidate(v);
@@ -71,19 +73,19 @@ void selectProgram(Viewer& v) {
         for (;;) {
             const std::uint8_t key = upperCaseChar(readKey(con));
             const bool extended = con.keyboard.extendedKey;
-            if (extended && (key == 0x48 || key == 0x4B)) {
+            if (extended && (key == kScanUp || key == kScanLeft)) {
                 moveTagHighlight(v, cursor, false);
-            } else if (extended && (key == 0x50 || key == 0x4D)) {
+            } else if (extended && (key == kScanDown || key == kScanRight)) {
                 moveTagHighlight(v, cursor, true);
-            } else if (!extended && (key == 13 || key == 'X')) {
+            } else if (!extended && (key == kEnter || key == 'X')) {
                 chosen = cursor;
                 break;
-            } else if (!extended && key == 27) {
+            } else if (!extended && key == kEsc) {
                 break;
             }
         }
     }
-    if (chosen != 0) runTaggedProgram(v, tagLineText(v, chosen));
+    if (chosen != 0) runTaggedProgram(v, launch, tagLineText(v, chosen));
     drawStatusBars(v);
     drawPage(v);
 }

@@ -18,7 +18,7 @@ struct Viewer;
 bool isProgramTagLine(Viewer& v, int line);
 // The X command: runs the one tag line on the screen, or lets the reader
 // pick one of several; always redraws the bars and the text window.
-void selectProgram(Viewer& v);
+void selectProgram(Viewer& v, LauncherState& launch);
 // One visible line forward or backward, wrapping.
 void stepTagCursor(const Viewer& v, int& cursor, bool forward);
 // Unhighlights the cursor's line, steps to the next tag line, highlights it.

@@ -2,15 +2,17 @@
 // taken again afterwards; messages after a failure are centred on rows
 // 10..13 of the viewer's screen, the pause after a success is shown on the
 // normal screen under the program's own output.
-#include "launcher/RunProgram.h"
-
-#include <vector>
-
 #include "launcher/ProgramTags.h"
+#include "launcher/RunProgram.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/SwapStore.h"
+#include "viewer/Screen.h"
+#include "viewer/StatusBar.h"
 #include "viewer/Viewer.h"
+
+#include <vector>
+
 
 namespace quire {
 namespace {
@@ -70,8 +72,7 @@ int plainExec(const std::string& path, const std::string& parameters) {
     return spawnAndWait(path.c_str(), argv.data());
 }
 
-void runProgram(Viewer& v, std::string path, const std::string& parameters, bool noSwap) {
-    LauncherState& launch = v.launch;
+void runProgram(Viewer& v, LauncherState& launch, std::string path, const std::string& parameters, bool noSwap) {
     launch.execResult = 0;
     const bool hasDot = path.find('.') != std::string::npos;
     const std::string asNamed = findProgramFile(path);
@@ -98,23 +99,23 @@ void runProgram(Viewer& v, std::string path, const std::string& parameters, bool
         if (hooks.initHook(hooks.context, launch.lastToSave, swapName)) {
             const int result = hooks.execHook(hooks.context, path, parameters);
             if (hooks.shutdownHook != nullptr) hooks.shutdownHook(hooks.context);
-            v.launch.execResult = result;
+            launch.execResult = result;
             return;
         }
     }
     launch.execResult = plainExec(path, parameters);
 }
 
-void runTaggedProgram(Viewer& v, std::string text) {
+void runTaggedProgram(Viewer& v, LauncherState& launch, std::string text) {
     Console& con = v.con;
     std::string parameters;
     // A tag without its ":" or its closing "]" is not run.
-    if (!parseProgramTag(text, parameters, v.launch)) return;
+    if (!parseProgramTag(text, parameters, launch)) return;
     const std::string name = text;
     restoreScreen(v);
     con.backend.writeStdout("Executing " + name + "\n");
-    runProgram(v, name, parameters, v.launch.noSwap);
-    const int result = v.launch.execResult;
+    runProgram(v, launch, name, parameters, launch.noSwap);
+    const int result = launch.execResult;
     if (result != 0) {
         setUpScreen(v);
         fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, 7, 0, ' ');
@@ -132,7 +133,7 @@ void runTaggedProgram(Viewer& v, std::string text) {
         readKey(con);
     } else {
         hideCursor(con);
-        if (!v.launch.noPause) {
+        if (!launch.noPause) {
             con.backend.waitKeyOnNormalScreen(centredLine("Press any key to return to text viewer"),
                                               composeAttribute(14, 0));
         }

@@ -14,9 +14,9 @@ namespace quire {
 struct Viewer;
 
 // Runs the tag line `text` (its decoded text, toggles kept).
-void runTaggedProgram(Viewer& v, std::string text);
-// Resolves and runs; sets v.launch.execResult.
-void runProgram(Viewer& v, std::string path, const std::string& parameters, bool noSwap);
+void runTaggedProgram(Viewer& v, LauncherState& launch, std::string text);
+// Resolves and runs a child program; sets launch.execResult.
+void runProgram(Viewer& v, LauncherState& launch, std::string path, const std::string& parameters, bool noSwap);
 // Runs the resolved program without swapping; its DOS result code.
 int plainExec(const std::string& path, const std::string& parameters);
 // A leftover swap file is stale when its date (local time) lies two or more

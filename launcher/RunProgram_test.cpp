@@ -51,7 +51,7 @@ protected:
         b.line("after");
         auto h = std::make_unique<ViewerHarness>(b.build());
         h->v.setup.pathValue = (root / "bin").string();
-        h->v.launch.swapDirectory = (root / "swap").string();
+        h->session.launch.swapDirectory = (root / "swap").string();
         EXPECT_EQ(h->start(), ViewerHarness::kRunning);
         return h;
     }
@@ -64,7 +64,7 @@ TEST_F(RunProgramTest, NameOnPathWithComAdded) {
     h->backend.key('X').key(' ');
     EXPECT_EQ(h->run(), testing::kScriptEnded);
     EXPECT_EQ(log(), fs::canonical(root / "bin" / "edit.com").string() + "|a b c\n");
-    EXPECT_EQ(h->v.launch.execResult, 0);
+    EXPECT_EQ(h->session.launch.execResult, 0);
 }
 
 TEST_F(RunProgramTest, NameWithDotInCurrentDirectoryNotSearched) {
@@ -91,7 +91,7 @@ TEST_F(RunProgramTest, FailureMessages) {
         auto h = viewer(c.tag);
         h->backend.key('X');
         EXPECT_EQ(h->run(), testing::kScriptEnded);  // waits for a key
-        EXPECT_EQ(h->v.launch.execResult, c.code) << c.tag;
+        EXPECT_EQ(h->session.launch.execResult, c.code) << c.tag;
         const std::string row = h->row(10);
         const std::string text = c.row10;
         const std::size_t x = (80 - text.size()) / 2;
@@ -123,10 +123,10 @@ TEST_F(RunProgramTest, EngineResultMessages) {
         SwapHooks hooks;
         hooks.initHook = [](void*, const std::uint8_t*, const std::string&) { return true; };
         hooks.execHook = [](void*, const std::string&, const std::string&) { return result; };
-        h->v.launch.hooks = hooks;
+        h->session.launch.hooks = hooks;
         h->backend.key('X');
         EXPECT_EQ(h->run(), testing::kScriptEnded);
-        EXPECT_EQ(h->v.launch.execResult, c.code);
+        EXPECT_EQ(h->session.launch.execResult, c.code);
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
             const int y = 10 + static_cast<int>(i);
             const std::string& text = c.rows[i];
@@ -247,11 +247,11 @@ TEST_F(RunProgramTest, RunsThroughTheSwapHooks) {
         initSwapEngine(engine, &arena.arena);
         engine.useExpandedMemory = false;
         auto h = viewer(c.tag);
-        h->v.launch.hooks = swapHooksFor(engine);
-        h->v.launch.lastToSave = arena.arena.base + 65536;
+        h->session.launch.hooks = swapHooksFor(engine);
+        h->session.launch.lastToSave = arena.arena.base + 65536;
         h->backend.key('X');
         EXPECT_EQ(h->run(), testing::kScriptEnded);
-        EXPECT_EQ(h->v.launch.execResult, 0);
+        EXPECT_EQ(h->session.launch.execResult, 0);
         const std::string seen = log();
         if (c.nineTaken) {
             EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), 9) << c.tag;

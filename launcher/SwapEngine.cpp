@@ -26,7 +26,7 @@ bool storeImage(ResidentBlock& r) {
     r.bytesLeft = r.imageSize;
     if (r.storeIsExpanded) {
         for (int page = 0; r.bytesLeft > 0; ++page) {
-            if (!mapExpandedPage(*r.ems, page, r.faults)) return false;
+            if (!r.media->mapExpandedPage(*r.ems, page)) return false;
             const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(kExpandedPageSize, r.bytesLeft));
             std::memcpy(r.ems->frame, r.boundary + offset, n);
             offset += static_cast<std::int64_t>(kExpandedPageSize);
@@ -34,10 +34,10 @@ bool storeImage(ResidentBlock& r) {
         }
         return true;
     }
-    if (!seekSwapFile(*r.file, r.faults)) return false;
+    if (!r.media->seekSwapFile(*r.file)) return false;
     while (r.bytesLeft > 0) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(kFileBlockSize, r.bytesLeft));
-        if (writeSwapFile(*r.file, r.boundary + offset, n, r.faults) != static_cast<long>(n)) return false;
+        if (r.media->writeSwapFile(*r.file, r.boundary + offset, n) != static_cast<long>(n)) return false;
         offset += static_cast<std::int64_t>(n);
         r.bytesLeft -= static_cast<std::int64_t>(n);
     }
@@ -51,18 +51,18 @@ void loadImage(ResidentBlock& r) {
     r.bytesLeft = r.imageSize;
     if (r.storeIsExpanded) {
         for (int page = 0; r.bytesLeft > 0; ++page) {
-            if (!mapExpandedPage(*r.ems, page, r.faults)) ::_exit(kExitExpandedReadBack);
+            if (!r.media->mapExpandedPage(*r.ems, page)) ::_exit(kExitExpandedReadBack);
             const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(kExpandedPageSize, r.bytesLeft));
             std::memcpy(r.boundary + offset, r.ems->frame, n);
-            expandedPageRead(r.boundary + offset, n, r.faults);
+            r.media->pageCopiedBack(r.boundary + offset, n);
             offset += static_cast<std::int64_t>(kExpandedPageSize);
             r.bytesLeft -= static_cast<std::int64_t>(n);
         }
     } else {
-        if (!seekSwapFile(*r.file, r.faults)) ::_exit(kExitFileReadBack);
+        if (!r.media->seekSwapFile(*r.file)) ::_exit(kExitFileReadBack);
         while (r.bytesLeft > 0) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(kFileBlockSize, r.bytesLeft));
-            if (readSwapFile(*r.file, r.boundary + offset, n, r.faults) != static_cast<long>(n)) {
+            if (r.media->readSwapFile(*r.file, r.boundary + offset, n) != static_cast<long>(n)) {
                 ::_exit(kExitFileReadBack);
             }
             offset += static_cast<std::int64_t>(n);
@@ -104,11 +104,11 @@ bool initSwap(SwapEngine& engine, const std::uint8_t* lastToSave, const std::str
     const std::uint8_t* boundary = engine.arena->base;
     if (lastToSave <= boundary || lastToSave > boundary + engine.arena->size) return false;
     engine.bytesToSwap = lastToSave - boundary;
-    if (engine.useExpandedMemory && expandedMemoryPresent(engine.faults)) {
+    if (engine.useExpandedMemory && engine.media->expandedMemoryPresent()) {
         const int pages = static_cast<int>((engine.bytesToSwap + static_cast<std::int64_t>(kExpandedPageSize) - 1) /
                                            static_cast<std::int64_t>(kExpandedPageSize));
-        if (allocateExpandedPages(engine.ems, pages, engine.faults)) {
-            if (mapPageFrame(engine.ems, engine.faults)) {
+        if (engine.media->allocateExpandedPages(engine.ems, pages)) {
+            if (engine.media->mapPageFrame(engine.ems)) {
                 engine.emsAllocated = true;
                 return true;
             }
@@ -120,7 +120,7 @@ bool initSwap(SwapEngine& engine, const std::uint8_t* lastToSave, const std::str
     engine.swapFilePath = swapFileName;
     const std::size_t slash = swapFileName.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : swapFileName.substr(0, slash);
-    const std::int64_t free = freeSpace(directory, engine.faults);
+    const std::int64_t free = engine.media->freeSpace(directory);
     if (free > engine.bytesToSwap && createSwapFile(engine.swapFile, swapFileName)) {
         engine.swapFileAllocated = true;
         return true;
@@ -142,14 +142,14 @@ int execWithSwap(SwapEngine& engine, const std::string& path, const std::string&
     r.file = &engine.swapFile;
     r.arena = engine.arena;
     r.boundary = engine.arena->base;
-    r.faults = engine.faults;
+    r.media = engine.media;
     r.checksum = imageChecksum(r.boundary, static_cast<std::size_t>(r.imageSize));
 
     if (!storeImage(r)) return r.result;
-    if (!releaseArena(*r.arena, r.faults)) return r.result;
+    if (!r.media->releaseArena(*r.arena)) return r.result;
     // From here until the image is back only the ResidentBlock is used.
     r.result = spawnAndWait(r.programPath, r.argv);
-    if (!restoreArena(*r.arena, r.faults)) ::_exit(kExitGrowFailed);
+    if (!r.media->restoreArena(*r.arena)) ::_exit(kExitGrowFailed);
     loadImage(r);
     return r.result;
 }

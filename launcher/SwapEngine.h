@@ -37,7 +37,7 @@ struct ResidentBlock {
     SwapFile* file = nullptr;
     MemoryArena* arena = nullptr;
     std::uint8_t* boundary = nullptr;
-    SwapFaults* faults = nullptr;
+    SwapMedia* media = nullptr;
     std::uint64_t checksum = 0;  // of the image as it went out
     int result = 1;
     std::int64_t bytesLeft = 0;
@@ -56,7 +56,7 @@ struct SwapEngine {
     SwapFile swapFile;
     std::string swapFilePath;
     MemoryArena* arena = nullptr;  // its base is the swap boundary
-    SwapFaults* faults = nullptr;  // armed by tests only
+    SwapMedia* media = &systemSwapMedia();  // the stores and the arena
     bool exitHookInstalled = false;
     ResidentBlock resident;
 };

@@ -1,4 +1,4 @@
-// The swap engine on a real arena and real stores, with the fault seam:
+// The swap engine on a real arena and real stores, through faulty media:
 // store choice, the image's round trip, and the exit codes of the failures
 // after the image has left memory (in a child process).
 #include "launcher/SwapEngine.h"
@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/Process.h"
+#include "tests/support/FaultySwapMedia.h"
 
 namespace quire {
 namespace {
@@ -24,7 +25,7 @@ protected:
         ASSERT_TRUE(createArena(arena.arena, kImage));
         for (std::int64_t i = 0; i < kImage; ++i) arena.arena.base[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
         initSwapEngine(engine, &arena.arena);
-        engine.faults = &faults;
+        engine.media = &media;
         // A directory of its own, new for every test: process ids come round again.
         std::string pattern = (std::filesystem::temp_directory_path() / "quire-swap-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -50,6 +51,7 @@ protected:
     ArenaOwner arena;
     SwapEngine engine;
     SwapFaults faults;
+    FaultySwapMedia media{faults};
     std::filesystem::path dir;
     std::string swapName;
 };
@@ -66,7 +68,7 @@ TEST_F(SwapEngineTest, ExpandedMemoryFirstInSixteenKilobytePages) {
     EXPECT_TRUE(imageIntact());
     EXPECT_TRUE(arena.arena.accessible);
     // The last page holds the image's last 2,544 bytes and zeros after them.
-    ASSERT_TRUE(mapExpandedPage(engine.ems, 9, nullptr));
+    ASSERT_TRUE(mapExpandedPage(engine.ems, 9));
     EXPECT_EQ(engine.ems.frame[2543], arena.arena.base[kImage - 1]);
     EXPECT_EQ(engine.ems.frame[2544], 0);
 }
@@ -96,7 +98,8 @@ TEST_F(SwapEngineTest, StoreChoice) {
         f.pageLimit = c.pageLimit;
         f.noPageFrame = c.noFrame;
         f.freeSpace = c.free;
-        e.faults = &f;
+        FaultySwapMedia m(f);
+        e.media = &m;
         e.useExpandedMemory = c.useExpanded;
         EXPECT_EQ(initSwap(e, top(), swapName), c.ready) << c.what;
         EXPECT_EQ(e.emsAllocated, c.ems) << c.what;
@@ -110,7 +113,8 @@ TEST_F(SwapEngineTest, StoreChoice) {
     initSwapEngine(e, &arena.arena);
     SwapFaults f;
     f.noExpandedMemory = true;
-    e.faults = &f;
+    FaultySwapMedia m(f);
+    e.media = &m;
     EXPECT_TRUE(initSwap(e, top(), swapName));
     EXPECT_FALSE(e.emsAllocated);
     EXPECT_TRUE(e.swapFileAllocated);
@@ -182,7 +186,8 @@ TEST_F(SwapEngineTest, FailuresBeforeTheRunLeaveTheViewerIntact) {
         SwapEngine e;
         initSwapEngine(e, &arena.arena);
         SwapFaults f;
-        e.faults = &f;
+        FaultySwapMedia m(f);
+        e.media = &m;
         e.useExpandedMemory = !c.file;
         ASSERT_TRUE(initSwap(e, top(), swapName)) << c.what;
         c.arm(f);

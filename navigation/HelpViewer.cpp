@@ -6,12 +6,14 @@
 // file line n stands on row n + 2 starting at column 2, and nothing is
 // written past column 79, inside the right border.
 #include "navigation/HelpViewer.h"
+#include "navigation/InfoScreen.h"
+#include "platform/Files.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "navigation/InfoScreen.h"
-#include "platform/Files.h"
 
 namespace quire {
 namespace {

@@ -18,7 +18,6 @@ namespace quire::testing {
 namespace {
 
 constexpr TextAttribute kPanel = 0x1F, kYellow = 0x1E;
-constexpr std::uint8_t kScanDown = 0x50, kScanF1 = 0x3B;
 
 // A reader over bytes in memory; every read at or after `failFrom` fails.
 DosTextReader readerOver(const std::string& bytes, std::size_t chunkSize, std::size_t failFrom = SIZE_MAX) {

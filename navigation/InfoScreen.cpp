@@ -5,6 +5,7 @@
 // Absolute 1-based screen coordinates: window columns 8..72, rows 6..20;
 // information line i centred between columns 10 and 70 on row i + 7.
 #include "navigation/InfoScreen.h"
+#include "viewer/Colours.h"
 
 namespace quire {
 

@@ -11,8 +11,6 @@
 namespace quire::testing {
 namespace {
 
-constexpr std::uint8_t kScanDown = 0x50, kScanF1 = 0x3B;
-
 BookBuilder infoBook(int infoLines) {
     BookBuilder b = numberedBook(200);
     b.shortTitle("Info book").outputPermission(2);

@@ -6,6 +6,10 @@
 // Positions are absolute 1-based screen columns and rows laid out for 25
 // rows; the hint and the bordered frame follow screenRows.
 #include "navigation/SectionMenu.h"
+#include "viewer/Bookmark.h"
+#include "viewer/Screen.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +17,6 @@
 namespace quire {
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanHome = 0x47, kScanEnd = 0x4F;
-constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D;
 constexpr std::uint8_t kYellow = 14;
 constexpr int kPanelMiddleWidth = 41;
 
@@ -81,8 +81,8 @@ void drawPictureBackground(Viewer& v) {
     v.drawPastEnd = savedPastEnd;
 }
 
-void drawMenu(Viewer& v, const MenuColours& c, MenuLayout& layout) {
-    layout = layOutMenu(v);
+void drawMenu(Viewer& v, NavigationState& nav, const MenuColours& c, MenuLayout& layout) {
+    layout = layOutMenu(v, nav);
     const bool boxed = v.book.menuScreenFlag() == 0;
     if (boxed) {
         drawBoxedBackground(v, c);
@@ -125,7 +125,7 @@ void quitPrompt(Viewer& v, const MenuColours& c) {
 
 }  // namespace
 
-void padSectionTitles(Viewer& v) {
+void padSectionTitles(Viewer& v, NavigationState& nav) {
     BookImage& book = v.book;
     const int n = book.sectionTitleCount();
     int longest = 0;
@@ -140,7 +140,7 @@ void padSectionTitles(Viewer& v) {
         title.resize(static_cast<std::size_t>(longest), ' ');
         book.setSectionTitle(k, title);
     }
-    v.nav.maxTitleLength = static_cast<std::uint8_t>(longest);
+    nav.maxTitleLength = static_cast<std::uint8_t>(longest);
 }
 
 MenuLayout computeMenuLayout(int n, int maxTitleLength) {
@@ -173,19 +173,19 @@ MenuLayout computeMenuLayout(int n, int maxTitleLength) {
     return l;
 }
 
-MenuLayout layOutMenu(Viewer& v) {
+MenuLayout layOutMenu(Viewer& v, NavigationState& nav) {
     BookImage& book = v.book;
     const int n = book.sectionTitleCount();
-    MenuLayout layout = computeMenuLayout(n, v.nav.maxTitleLength);
-    if (layout.columnCount == 3 && v.nav.maxTitleLength > kThreeColumnTitleWidth) {
+    MenuLayout layout = computeMenuLayout(n, nav.maxTitleLength);
+    if (layout.columnCount == 3 && nav.maxTitleLength > kThreeColumnTitleWidth) {
         for (int k = 1; k <= n; ++k) {
             const std::string title = book.sectionTitle(k);
             if (static_cast<int>(title.size()) > kThreeColumnTitleWidth) {
                 book.setSectionTitle(k, title.substr(0, kThreeColumnTitleWidth));
             }
         }
-        v.nav.maxTitleLength = kThreeColumnTitleWidth;
-        layout = computeMenuLayout(n, v.nav.maxTitleLength);
+        nav.maxTitleLength = kThreeColumnTitleWidth;
+        layout = computeMenuLayout(n, nav.maxTitleLength);
     }
     return layout;
 }
@@ -277,10 +277,10 @@ SideShading sideShading(std::uint8_t menuStyle) {
     return s;
 }
 
-void selectSection(Viewer& v, const MenuColours& c) {
+void selectSection(Viewer& v, NavigationState& nav, const MenuColours& c) {
     Console& con = v.con;
     MenuLayout layout;
-    drawMenu(v, c, layout);
+    drawMenu(v, nav, c, layout);
     const TextAttribute attr = screenAttr(c);
     for (;;) {
         const std::uint8_t key = upperCaseChar(readKey(con));
@@ -296,19 +296,19 @@ void selectSection(Viewer& v, const MenuColours& c) {
             quitFromMenu(v);
         } else if (key == kEsc) {
             quitPrompt(v, c);
-            drawMenu(v, c, layout);
+            drawMenu(v, nav, c, layout);
             continue;
         }
         drawTitle(v, layout, v.st.menuChoice, c.highlightAttr);
     }
 }
 
-void openSectionMenu(Viewer& v) {
+void openSectionMenu(Viewer& v, NavigationState& nav) {
     Console& con = v.con;
     disableBlink(con, v.adapterKind);
     const MenuColours c = chooseMenuColours(v);
     fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, c.windowForeground, c.windowBackground, ' ');
-    selectSection(v, c);
+    selectSection(v, nav, c);
     // A book with fewer SectionTable entries than titles is refused before
     // start-up; the check only keeps a missing entry from being read.
     if (v.promptKey != kEsc && v.st.menuChoice <= v.book.sectionCount()) {

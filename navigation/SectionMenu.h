@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "navigation/NavigationState.h"
 #include "viewer/Viewer.h"
 
 namespace quire {
@@ -40,19 +41,19 @@ inline constexpr int kThreeColumnTitleWidth = 22;
 
 // Trims trailing spaces from every section title and pads them all to the
 // longest length, which becomes maxTitleLength. Called once at start-up.
-void padSectionTitles(Viewer& v);
+void padSectionTitles(Viewer& v, NavigationState& nav);
 // Opens the menu: colours, the cleared screen, the menu proper, then the jump
 // to the chosen section (unless cancelled) and the redraw of bars and text.
-void openSectionMenu(Viewer& v);
+void openSectionMenu(Viewer& v, NavigationState& nav);
 // The menu proper over a screen already cleared in the menu colours. Leaves
-// promptKey 0 (chosen) or 27 (cancelled); does not return when the reader quits.
-void selectSection(Viewer& v, const MenuColours& colours);
+// promptKey 0 (chosen) or kEsc (cancelled); does not return when the reader quits.
+void selectSection(Viewer& v, NavigationState& nav, const MenuColours& colours);
 
 // The layout for n titles of maxTitleLength characters, without any cut.
 MenuLayout computeMenuLayout(int n, int maxTitleLength);
 // The layout of the viewer's titles; a three-column layout first cuts every
 // title to 22 characters in the record (for good) and lays out again.
-MenuLayout layOutMenu(Viewer& v);
+MenuLayout layOutMenu(Viewer& v, NavigationState& nav);
 // Screen position of title k.
 void titlePosition(const MenuLayout& layout, int k, int& x, int& y);
 // The title that an extended key moves the highlight to from title k of n.

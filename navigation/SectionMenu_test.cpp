@@ -194,8 +194,8 @@ TEST(PadSectionTitles, TrimsThenPadsToTheLongest) {
     b.section("Mid");
     b.line("c");
     ViewerHarness h(b.build());
-    padSectionTitles(h.v);
-    EXPECT_EQ(h.v.nav.maxTitleLength, 14);
+    padSectionTitles(h.v, h.session.nav);
+    EXPECT_EQ(h.session.nav.maxTitleLength, 14);
     EXPECT_EQ(h.book.sectionTitle(1), "Short         ");
     EXPECT_EQ(h.book.sectionTitle(2), "A longer title");
     EXPECT_EQ(h.book.sectionTitle(3), "Mid           ");
@@ -203,8 +203,8 @@ TEST(PadSectionTitles, TrimsThenPadsToTheLongest) {
 
 TEST(PadSectionTitles, NoTitlesGivesLengthZero) {
     ViewerHarness h(numberedBook(3).build());
-    padSectionTitles(h.v);
-    EXPECT_EQ(h.v.nav.maxTitleLength, 0);
+    padSectionTitles(h.v, h.session.nav);
+    EXPECT_EQ(h.session.nav.maxTitleLength, 0);
 }
 
 TEST(LayOutMenu, ThreeColumnsCutLongTitlesInTheRecordForGood) {
@@ -215,18 +215,18 @@ TEST(LayOutMenu, ThreeColumnsCutLongTitlesInTheRecordForGood) {
         b.line("text");
     }
     ViewerHarness h(b.build());
-    padSectionTitles(h.v);
-    ASSERT_EQ(h.v.nav.maxTitleLength, 30);
-    const MenuLayout l = layOutMenu(h.v);
+    padSectionTitles(h.v, h.session.nav);
+    ASSERT_EQ(h.session.nav.maxTitleLength, 30);
+    const MenuLayout l = layOutMenu(h.v, h.session.nav);
     EXPECT_EQ(l.columnCount, 3);
     EXPECT_EQ(l.column1X, 17 - 11);
-    EXPECT_EQ(h.v.nav.maxTitleLength, 22);
+    EXPECT_EQ(h.session.nav.maxTitleLength, 22);
     EXPECT_EQ(h.book.sectionTitle(7), std::string(22, 'x'));
     EXPECT_EQ(h.book.sectionTitle(1), "Title 1" + std::string(15, ' '));
     // A later layout finds nothing more to cut.
-    layOutMenu(h.v);
+    layOutMenu(h.v, h.session.nav);
     EXPECT_EQ(h.book.sectionTitle(7), std::string(22, 'x'));
-    EXPECT_EQ(h.v.nav.maxTitleLength, 22);
+    EXPECT_EQ(h.session.nav.maxTitleLength, 22);
 }
 
 TEST(LayOutMenu, TwoColumnsKeepLongTitles) {
@@ -237,8 +237,8 @@ TEST(LayOutMenu, TwoColumnsKeepLongTitles) {
         b.line("text");
     }
     ViewerHarness h(b.build());
-    padSectionTitles(h.v);
-    const MenuLayout l = layOutMenu(h.v);
+    padSectionTitles(h.v, h.session.nav);
+    const MenuLayout l = layOutMenu(h.v, h.session.nav);
     EXPECT_EQ(l.columnCount, 2);
     EXPECT_EQ(l.column1X, 1);
     EXPECT_EQ(l.column2X, 41);

@@ -1,6 +1,10 @@
 // The output range question on the status row and the lines each answer
 // stands for.
 #include "output/OutputRange.h"
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 
 #include <string>
 
@@ -35,7 +39,7 @@ OutputRange chooseOutputRange(Viewer& v) {
         } else {
             drawStatusBars(v);
             showMessage(v, "No text has been marked.  Press \"B\" to mark a block");
-            v.promptKey = 27;
+            v.promptKey = kEsc;
         }
         break;
     default: break;

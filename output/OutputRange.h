@@ -9,7 +9,7 @@
 namespace quire {
 
 // Freezes a block that is still following the window, asks the question and
-// returns the range; promptKey is 27 when the reader cancelled (or chose a
+// returns the range; promptKey is kEsc when the reader cancelled (or chose a
 // marked block that does not exist), else 0.
 OutputRange chooseOutputRange(Viewer& v);
 

@@ -2,13 +2,16 @@
 // line at a time and handed to the printer channel at the end of each line
 // and before each pause, so that the first failed write stops the job and
 // nothing more is sent after it.
+#include "output/OutputRange.h"
 #include "output/Printing.h"
+#include "platform/PrinterChannel.h"
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/StatusBar.h"
 
 #include <cctype>
 #include <string>
 
-#include "output/OutputRange.h"
-#include "platform/PrinterChannel.h"
 
 namespace quire {
 namespace {
@@ -33,6 +36,7 @@ bool isCornerOrCross(std::uint8_t c) {
 
 struct JobRun {
     Viewer& v;
+    OutputState& state;
     const PrintJob& job;
     PrinterCodes codes;
     PrinterChannel& printer;
@@ -66,8 +70,8 @@ struct JobRun {
         if (job.pauseEachPage) {
             flush();
             if (stopped) return;
-            askYesNo(v, "Continue with next page", v.output.continueAnswer);
-            if (!v.output.continueAnswer) {
+            askYesNo(v, "Continue with next page", state.continueAnswer);
+            if (!state.continueAnswer) {
                 stop(PrintOutcome::Declined);
                 return;
             }
@@ -172,7 +176,7 @@ void askYesNo(Viewer& v, std::string_view question, bool& answer) {
         if (con.keyboard.extendedKey) continue;
         if (key == 'Y') answer = true;
         if (key == 'N') answer = false;
-        if (key == 13 || key == 'Y' || key == 'N') break;
+        if (key == kEnter || key == 'Y' || key == 'N') break;
     }
     hideCursor(con);
     useNormalAttr(v);
@@ -183,13 +187,13 @@ void showPrintingBanner(Viewer& v) {
     writeAttrText(v.con, 1, v.st.screenRows, kBannerAttr, "  PRINTING (press Esc to cancel)  ");
 }
 
-PrintOutcome runPrintJob(Viewer& v, const PrintJob& job, const OutputRange& range) {
-    PrinterChannel* printer = v.output.printer;
+PrintOutcome runPrintJob(Viewer& v, OutputState& out, const PrintJob& job, const OutputRange& range) {
+    PrinterChannel* printer = out.printer;
     if (printer == nullptr || !printer->beginJob()) {
         showMessage(v, "Printer not ready");
         return PrintOutcome::NotReady;
     }
-    JobRun run{v, job, printerCodes(job.isHpLaser), *printer, {}};
+    JobRun run{v, out, job, printerCodes(job.isHpLaser), *printer, {}};
     run.firstSectionLine = v.book.sectionCount() > 0 ? v.book.sectionStart(1) : 0;
     run.out += run.codes.pageLengthPrefix;
     if (!job.isHpLaser) run.out += static_cast<char>(static_cast<std::uint8_t>(job.pageLength));
@@ -200,7 +204,7 @@ PrintOutcome runPrintJob(Viewer& v, const PrintJob& job, const OutputRange& rang
     for (int line = range.firstLine; line <= range.lastLine && !run.stopped; ++line) {
         if (keyPressed(con)) {
             const std::uint8_t key = readKey(con);
-            if (key == 27 && !con.keyboard.extendedKey) {
+            if (key == kEsc && !con.keyboard.extendedKey) {
                 run.stop(PrintOutcome::Cancelled);
                 break;
             }
@@ -210,7 +214,7 @@ PrintOutcome runPrintJob(Viewer& v, const PrintJob& job, const OutputRange& rang
             if (run.stopped) break;
         }
         const std::string text = lineText(v.book, v.decoder, line, true);
-        if (!v.decoder.lastLineIsCell && text.compare(0, 3, "-C-") == 0) continue;
+        if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
         const std::string full = v.margin + text;
         for (const char ch : full) {
             run.printChar(static_cast<std::uint8_t>(ch), line);
@@ -235,10 +239,10 @@ PrintOutcome runPrintJob(Viewer& v, const PrintJob& job, const OutputRange& rang
     return run.outcome;
 }
 
-void printText(Viewer& v) {
+void printText(Viewer& v, OutputState& out) {
     PrintJob job;
     job.pauseEachPage = false;
-    PrinterChannel* printer = v.output.printer;
+    PrinterChannel* printer = out.printer;
     if (printer == nullptr || !printer->ready()) {
         writeText(v.con, std::string(1, static_cast<char>(kBell)));
         showMessage(v, "Printer not ready");
@@ -249,16 +253,16 @@ void printText(Viewer& v) {
         v, " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? ", "\x1b" "EH", 'E');
     useNormalAttr(v);
     drawStatusBars(v);
-    if (family == 27) return;
+    if (family == kEsc) return;
     job.isHpLaser = family == 'H';
     job.pageLength = kDefaultPageLength;
 
     OutputRange range;
     for (;;) {
         range = chooseOutputRange(v);
-        if (v.promptKey == 27) return;
+        if (v.promptKey == kEsc) return;
         std::string answer = askText(v, "Printing page length: ", std::to_string(job.pageLength));
-        if (v.promptKey == 27) return;
+        if (v.promptKey == kEsc) return;
         if (answer.size() > 8) answer.resize(8);
         int length = 0;
         if (!parsePageLength(answer, length)) {
@@ -271,10 +275,10 @@ void printText(Viewer& v) {
 
     drawStatusBars(v);
     askYesNo(v, "Pause after each page", job.pauseEachPage);
-    askYesNo(v, "Use alternative line drawing characters", v.output.altLineChars);
-    job.altLineChars = v.output.altLineChars;
+    askYesNo(v, "Use alternative line drawing characters", out.altLineChars);
+    job.altLineChars = out.altLineChars;
     showPrintingBanner(v);
-    runPrintJob(v, job, range);
+    runPrintJob(v, out, job, range);
 }
 
 }  // namespace quire

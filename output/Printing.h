@@ -41,10 +41,10 @@ enum class PrintOutcome {
 };
 
 // The print command ("P").
-void printText(Viewer& v);
+void printText(Viewer& v, OutputState& out);
 // Sends one job (everything after the questions) and reports how it ended;
 // "Printer not ready" has been shown for NotReady.
-PrintOutcome runPrintJob(Viewer& v, const PrintJob& job, const OutputRange& range);
+PrintOutcome runPrintJob(Viewer& v, OutputState& out, const PrintJob& job, const OutputRange& range);
 // Yes/no question on the status row; Enter keeps `answer`.
 void askYesNo(Viewer& v, std::string_view question, bool& answer);
 void showPrintingBanner(Viewer& v);

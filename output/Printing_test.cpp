@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/PrinterChannel.h"
+#include "tests/support/RecordingPrinterChannel.h"
 #include "tests/support/ViewerHarness.h"
 
 namespace quire::testing {
@@ -48,7 +48,7 @@ void queuePrint(HeadlessBackend& b, const Answers& a) {
 struct PrintRig {
     explicit PrintRig(BookBuilder b, std::uint8_t permission = 1) : PrintRig(b.outputPermission(permission).build()) {}
     explicit PrintRig(BookImage image) : h(std::move(image)) {
-        h.v.output.printer = &printer;
+        h.session.output.printer = &printer;
         EXPECT_EQ(h.start(), ViewerHarness::kRunning);
     }
     std::string print(const Answers& a) {
@@ -171,7 +171,7 @@ TEST_P(PrintBoxes, AlternativeLineCharacters) {
     Answers a;
     a.alt = GetParam().alt;
     EXPECT_EQ(r.print(a), epsonStart(66) + header(1) + GetParam().expected + kCrLf + times(kCrLf, 59));
-    EXPECT_EQ(r.h.v.output.altLineChars, GetParam().alt == 'Y');
+    EXPECT_EQ(r.h.session.output.altLineChars, GetParam().alt == 'Y');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,13 +193,13 @@ TEST(PrintJob, NoToContinueEndsJobAndBecomesDefault) {
     r.h.backend.keys(std::string(55, 'x')).key('N');  // Continue with next page? N
     EXPECT_EQ(r.h.run(), kScriptEnded);
     EXPECT_EQ(r.printer.sent, epsonStart(66) + header(1) + textLines(1, 54) + kFF);
-    EXPECT_FALSE(r.h.v.output.continueAnswer);
+    EXPECT_FALSE(r.h.session.output.continueAnswer);
     EXPECT_EQ(r.printer.ends, 1);
     // The next job offers N; Y goes on, and the form-feed page break asks too.
     BookBuilder b;
     b.packed(false).line("a\fb");
     PrintRig s(b);
-    s.h.v.output.continueAnswer = false;
+    s.h.session.output.continueAnswer = false;
     queuePrint(s.h.backend, a);
     s.h.backend.key('x').key(13);  // keeps N
     EXPECT_EQ(s.h.run(), kScriptEnded);

@@ -1,9 +1,13 @@
 // The send-to-file command. The file side (creating, appending, replacing,
 // and undoing a cancelled job) is the platform's TextFileOutput; this file
 // asks the questions and turns book lines into file lines.
-#include "output/SendToFile.h"
-
 #include "output/OutputRange.h"
+#include "output/SendToFile.h"
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
+
 
 namespace quire {
 namespace {
@@ -42,12 +46,12 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput
     const std::uint8_t hidden = v.book.hiddenChar();
     for (int line = range.firstLine; line <= range.lastLine; ++line) {
         const std::string text = lineText(v.book, v.decoder, line, true);
-        if (!v.decoder.lastLineIsCell && text.compare(0, 3, "-C-") == 0) continue;
+        if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
         file.write(fileLineText(v.margin + text, hidden));
         file.write(kCrLf);
         if (keyPressed(con)) {
             const std::uint8_t key = readKey(con);
-            if (key == 27 && !con.keyboard.extendedKey) {
+            if (key == kEsc && !con.keyboard.extendedKey) {
                 file.cancel();
                 drawStatusBars(v);
                 drawPage(v);
@@ -66,14 +70,13 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput
     return SendOutcome::Completed;
 }
 
-void sendToFile(Viewer& v) {
-    OutputState& out = v.output;
+void sendToFile(Viewer& v, OutputState& out) {
     const OutputRange range = chooseOutputRange(v);
-    if (v.promptKey == 27) return;
+    if (v.promptKey == kEsc) return;
     std::string name = askText(v, "Filename to send to: ", out.sendFileName);
     if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
     out.sendFileName = name;
-    if (v.promptKey == 27) {
+    if (v.promptKey == kEsc) {
         drawStatusBars(v);
         return;
     }
@@ -83,7 +86,7 @@ void sendToFile(Viewer& v) {
                                                  "\x1b" "AO", out.appendDefault);
         useNormalAttr(v);
         drawStatusBars(v);
-        if (answer == 27) return;
+        if (answer == kEsc) return;
         out.appendDefault = answer;
         mode = answer == 'A' ? FileOutputMode::Append : FileOutputMode::Overwrite;
     }

@@ -11,7 +11,7 @@
 
 namespace quire {
 
-void sendToFile(Viewer& v);
+void sendToFile(Viewer& v, OutputState& out);
 
 enum class SendOutcome { Completed, Cancelled, WriteError };
 

@@ -4,8 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/SwapStore.h"
-
 namespace quire {
 
 bool createArena(MemoryArena& arena, std::size_t bytes) {
@@ -26,8 +24,8 @@ void destroyArena(MemoryArena& arena) {
     arena = MemoryArena{};
 }
 
-bool releaseArena(MemoryArena& arena, SwapFaults* faults) {
-    if (arena.base == nullptr || (faults != nullptr && faults->refuseShrink)) return false;
+bool releaseArena(MemoryArena& arena) {
+    if (arena.base == nullptr) return false;
     // Inaccessible first: if that fails nothing is lost yet and the viewer
     // runs on. Once it holds, giving the pages back can only free memory;
     // should it fail, the pages merely stay where they are.
@@ -37,8 +35,8 @@ bool releaseArena(MemoryArena& arena, SwapFaults* faults) {
     return true;
 }
 
-bool restoreArena(MemoryArena& arena, SwapFaults* faults) {
-    if (arena.base == nullptr || (faults != nullptr && faults->refuseGrow)) return false;
+bool restoreArena(MemoryArena& arena) {
+    if (arena.base == nullptr) return false;
     if (::mprotect(arena.base, arena.size, PROT_READ | PROT_WRITE) != 0) return false;
     arena.accessible = true;
     return true;

@@ -11,8 +11,6 @@
 
 namespace quire {
 
-struct SwapFaults;
-
 struct MemoryArena {
     std::uint8_t* base = nullptr;
     std::size_t size = 0;
@@ -23,11 +21,11 @@ struct MemoryArena {
 bool createArena(MemoryArena& arena, std::size_t bytes);
 void destroyArena(MemoryArena& arena);
 // Gives the pages back (MADV_DONTNEED) and makes the arena PROT_NONE. False
-// (the arena untouched) when refused, by the system or by the fault seam.
-bool releaseArena(MemoryArena& arena, SwapFaults* faults);
+// (the arena untouched) when the system refuses.
+bool releaseArena(MemoryArena& arena);
 // Makes the arena readable and writable again (its bytes then read zero
 // until copied back). False when refused.
-bool restoreArena(MemoryArena& arena, SwapFaults* faults);
+bool restoreArena(MemoryArena& arena);
 
 // Owns an arena for a scope.
 struct ArenaOwner {

@@ -178,32 +178,4 @@ std::unique_ptr<PrinterChannel> openPrinterChannelFromEnvironment() {
     return openPrinterChannel(parsePrinterSetting(std::getenv("QUIRE_PRINTER")));
 }
 
-bool RecordingPrinterChannel::beginJob() {
-    ++begins;
-    if (!beginResult) return false;
-    inJob = true;
-    jobs.emplace_back();
-    return true;
-}
-
-bool RecordingPrinterChannel::write(std::string_view bytes) {
-    ++writes;
-    std::string_view passed = bytes;
-    if (failAfter >= 0 && static_cast<long>(bytes.size()) > failAfter) passed = bytes.substr(0, static_cast<std::size_t>(failAfter));
-    if (failAfter >= 0) failAfter -= static_cast<long>(passed.size());
-    sent.append(passed);
-    if (!jobs.empty()) jobs.back().append(passed);
-    if (passed.size() < bytes.size()) {
-        ++failedWrites;
-        return false;
-    }
-    return true;
-}
-
-bool RecordingPrinterChannel::endJob() {
-    ++ends;
-    inJob = false;
-    return endResult;
-}
-
 }  // namespace quire

@@ -1,8 +1,7 @@
-// The printer channel ("LPT1"): where print jobs go. One interface with two
-// implementations: the real channel chosen by QUIRE_PRINTER (a parallel-port
-// device, a file opened for appending, or a command started once per job
-// with the job on its standard input), and a recording fake for tests that
-// keeps every byte, can fail a write part-way and reports a chosen status.
+// The printer channel ("LPT1"): where print jobs go. One interface; the
+// channel chosen by QUIRE_PRINTER is a parallel-port device, a file opened
+// for appending, or a command started once per job with the job on its
+// standard input. (The tests' recording channel is in tests/support.)
 //
 // Bytes pass unchanged: escape sequences, form feeds and CR LF line ends are
 // the caller's business.
@@ -61,25 +60,5 @@ PrinterSetting parsePrinterSetting(const char* value);
 std::unique_ptr<PrinterChannel> openPrinterChannel(const PrinterSetting& setting);
 // The same for the environment variable QUIRE_PRINTER.
 std::unique_ptr<PrinterChannel> openPrinterChannelFromEnvironment();
-
-// A channel for tests: keeps all bytes in `sent`, one entry per job in
-// `jobs`; `failAfter` >= 0 lets that many more bytes through and then fails
-// every write (the write that crosses the limit sends its first part).
-class RecordingPrinterChannel : public PrinterChannel {
-public:
-    bool ready() override { return status; }
-    bool beginJob() override;
-    bool write(std::string_view bytes) override;
-    bool endJob() override;
-
-    bool status = true;
-    bool beginResult = true;
-    bool endResult = true;
-    long failAfter = -1;
-    std::string sent;                 // every byte of every job
-    std::vector<std::string> jobs;    // bytes per job
-    int begins = 0, ends = 0, writes = 0, failedWrites = 0;
-    bool inJob = false;
-};
 
 }  // namespace quire

@@ -2,6 +2,7 @@
 // mask, a file channel appending, a command channel started per job, and the
 // recording fake failing part-way.
 #include "platform/PrinterChannel.h"
+#include "tests/support/RecordingPrinterChannel.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>

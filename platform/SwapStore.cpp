@@ -1,4 +1,4 @@
-// The swap stores on memfd, mmap, files and statvfs, with the fault seam.
+// The swap stores on memfd, mmap, files and statvfs, and the system's swap media.
 #include "platform/SwapStore.h"
 
 #include <fcntl.h>
@@ -12,26 +12,15 @@
 
 namespace quire {
 
-bool faultTrips(SwapFaults* faults, int SwapFaults::*counter) {
-    if (faults == nullptr) return false;
-    int& n = faults->*counter;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    --n;
-    return false;
-}
-
-bool expandedMemoryPresent(SwapFaults* faults) {
-    if (faults != nullptr && faults->noExpandedMemory) return false;
+bool expandedMemoryPresent() {
     const int fd = ::memfd_create("quire-probe", MFD_CLOEXEC);
     if (fd < 0) return false;
     ::close(fd);
     return true;
 }
 
-bool allocateExpandedPages(ExpandedMemory& ems, int pages, SwapFaults* faults) {
+bool allocateExpandedPages(ExpandedMemory& ems, int pages) {
     if (pages <= 0) return false;
-    if (faults != nullptr && faults->pageLimit >= 0 && pages > faults->pageLimit) return false;
     const int fd = ::memfd_create("quire-expanded", MFD_CLOEXEC);
     if (fd < 0) return false;
     if (::ftruncate(fd, static_cast<off_t>(pages) * static_cast<off_t>(kExpandedPageSize)) != 0) {
@@ -43,24 +32,18 @@ bool allocateExpandedPages(ExpandedMemory& ems, int pages, SwapFaults* faults) {
     return true;
 }
 
-bool mapPageFrame(ExpandedMemory& ems, SwapFaults* faults) {
-    if (faults != nullptr && faults->noPageFrame) return false;
+bool mapPageFrame(ExpandedMemory& ems) {
     void* p = ::mmap(nullptr, kExpandedPageSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return false;
     ems.frame = static_cast<std::uint8_t*>(p);
     return true;
 }
 
-bool mapExpandedPage(ExpandedMemory& ems, int page, SwapFaults* faults) {
+bool mapExpandedPage(ExpandedMemory& ems, int page) {
     if (ems.fd < 0 || ems.frame == nullptr || page < 0 || page >= ems.pages) return false;
-    if (faultTrips(faults, &SwapFaults::failMapAfter)) return false;
     void* p = ::mmap(ems.frame, kExpandedPageSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, ems.fd,
                      static_cast<off_t>(page) * static_cast<off_t>(kExpandedPageSize));
     return p != MAP_FAILED;
-}
-
-void expandedPageRead(std::uint8_t* data, std::size_t length, SwapFaults* faults) {
-    if (faults != nullptr && faults->corruptReadBack && length > 0) data[length / 2] ^= 0x5A;
 }
 
 void releaseExpandedMemory(ExpandedMemory& ems) {
@@ -75,8 +58,7 @@ std::string temporaryDirectory() {
     return "/tmp";
 }
 
-std::int64_t freeSpace(const std::string& directory, SwapFaults* faults) {
-    if (faults != nullptr && faults->freeSpace) return *faults->freeSpace;
+std::int64_t freeSpace(const std::string& directory) {
     struct statvfs fs {};
     if (::statvfs(directory.c_str(), &fs) != 0) return -1;
     return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
@@ -90,13 +72,11 @@ bool createSwapFile(SwapFile& file, const std::string& path) {
     return true;
 }
 
-bool seekSwapFile(SwapFile& file, SwapFaults* faults) {
-    if (faultTrips(faults, &SwapFaults::failSeekAfter)) return false;
+bool seekSwapFile(SwapFile& file) {
     return ::lseek(file.fd, 0, SEEK_SET) == 0;
 }
 
-long writeSwapFile(SwapFile& file, const std::uint8_t* data, std::size_t length, SwapFaults* faults) {
-    if (faultTrips(faults, &SwapFaults::failWriteAfter)) return -1;
+long writeSwapFile(SwapFile& file, const std::uint8_t* data, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::write(file.fd, data + done, length - done);
@@ -107,9 +87,7 @@ long writeSwapFile(SwapFile& file, const std::uint8_t* data, std::size_t length,
     return static_cast<long>(done);
 }
 
-long readSwapFile(SwapFile& file, std::uint8_t* data, std::size_t length, SwapFaults* faults) {
-    if (faultTrips(faults, &SwapFaults::failReadAfter)) return -1;
-    if (faultTrips(faults, &SwapFaults::shortReadAfter)) length = length / 2;
+long readSwapFile(SwapFile& file, std::uint8_t* data, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::read(file.fd, data + done, length - done);
@@ -118,7 +96,6 @@ long readSwapFile(SwapFile& file, std::uint8_t* data, std::size_t length, SwapFa
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
-    if (faults != nullptr && faults->corruptReadBack && done > 0) data[done / 2] ^= 0x5A;
     return static_cast<long>(done);
 }
 
@@ -140,5 +117,26 @@ FileStamp inspectFile(const std::string& path) {
 }
 
 bool deleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool SwapMedia::expandedMemoryPresent() { return quire::expandedMemoryPresent(); }
+bool SwapMedia::allocateExpandedPages(ExpandedMemory& ems, int pages) { return quire::allocateExpandedPages(ems, pages); }
+bool SwapMedia::mapPageFrame(ExpandedMemory& ems) { return quire::mapPageFrame(ems); }
+bool SwapMedia::mapExpandedPage(ExpandedMemory& ems, int page) { return quire::mapExpandedPage(ems, page); }
+void SwapMedia::pageCopiedBack(std::uint8_t*, std::size_t) {}
+std::int64_t SwapMedia::freeSpace(const std::string& directory) { return quire::freeSpace(directory); }
+bool SwapMedia::seekSwapFile(SwapFile& file) { return quire::seekSwapFile(file); }
+long SwapMedia::writeSwapFile(SwapFile& file, const std::uint8_t* data, std::size_t length) {
+    return quire::writeSwapFile(file, data, length);
+}
+long SwapMedia::readSwapFile(SwapFile& file, std::uint8_t* data, std::size_t length) {
+    return quire::readSwapFile(file, data, length);
+}
+bool SwapMedia::releaseArena(MemoryArena& arena) { return quire::releaseArena(arena); }
+bool SwapMedia::restoreArena(MemoryArena& arena) { return quire::restoreArena(arena); }
+
+SwapMedia& systemSwapMedia() {
+    static SwapMedia media;
+    return media;
+}
 
 }  // namespace quire

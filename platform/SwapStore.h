@@ -3,38 +3,21 @@
 // in the directory for temporary files ($TMPDIR, else /tmp), created with
 // O_CREAT | O_EXCL | O_NOFOLLOW and mode 0600.
 //
-// SwapFaults is the seam tests arm to make the stores and the arena fail.
-// A counter of -1 never fails; n lets n calls succeed and fails every call
-// after them (so 0 fails the first).
+// SwapMedia is what the swap engine works through: the stores and the
+// arena. The system's media are these functions; a test puts media of its
+// own in their place to make them fail (tests/support/FaultySwapMedia.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <optional>
 #include <string>
+
+#include "platform/MemoryArena.h"
 
 namespace quire {
 
 constexpr std::size_t kExpandedPageSize = 16384;
-
-struct SwapFaults {
-    int failWriteAfter = -1;
-    int failSeekAfter = -1;
-    int failReadAfter = -1;
-    int shortReadAfter = -1;
-    int failMapAfter = -1;
-    bool refuseShrink = false;  // the arena cannot be released
-    bool refuseGrow = false;    // the arena cannot be made accessible again
-    bool noExpandedMemory = false;
-    bool noPageFrame = false;
-    int pageLimit = -1;  // expanded memory pages on offer; -1 no limit of our own
-    std::optional<std::int64_t> freeSpace;  // what the free-space query reports
-    bool corruptReadBack = false;  // flips one byte of every page or block read back
-};
-
-// True when the counter says this call fails (and counts a success down).
-bool faultTrips(SwapFaults* faults, int SwapFaults::*counter);
 
 // ---- Expanded memory ---------------------------------------------------------
 struct ExpandedMemory {
@@ -43,22 +26,20 @@ struct ExpandedMemory {
     std::uint8_t* frame = nullptr;  // the 16 KB page frame window
 };
 
-bool expandedMemoryPresent(SwapFaults* faults);
+bool expandedMemoryPresent();
 // Reserves `pages` pages; false when more are asked than the limit allows.
-bool allocateExpandedPages(ExpandedMemory& ems, int pages, SwapFaults* faults);
+bool allocateExpandedPages(ExpandedMemory& ems, int pages);
 // Reserves the page frame window.
-bool mapPageFrame(ExpandedMemory& ems, SwapFaults* faults);
+bool mapPageFrame(ExpandedMemory& ems);
 // Maps logical page `page` into the page frame.
-bool mapExpandedPage(ExpandedMemory& ems, int page, SwapFaults* faults);
-// After a page was copied out of the frame: what the seam does to it.
-void expandedPageRead(std::uint8_t* data, std::size_t length, SwapFaults* faults);
+bool mapExpandedPage(ExpandedMemory& ems, int page);
 void releaseExpandedMemory(ExpandedMemory& ems);
 
 // ---- The swap file -----------------------------------------------------------
 std::string temporaryDirectory();
 // Free bytes for an unprivileged user on the file system of `directory`; -1
 // when it cannot be asked.
-std::int64_t freeSpace(const std::string& directory, SwapFaults* faults);
+std::int64_t freeSpace(const std::string& directory);
 
 struct SwapFile {
     int fd = -1;
@@ -66,10 +47,10 @@ struct SwapFile {
 };
 
 bool createSwapFile(SwapFile& file, const std::string& path);
-bool seekSwapFile(SwapFile& file, SwapFaults* faults);
+bool seekSwapFile(SwapFile& file);
 // Bytes written or read, or -1 on an error.
-long writeSwapFile(SwapFile& file, const std::uint8_t* data, std::size_t length, SwapFaults* faults);
-long readSwapFile(SwapFile& file, std::uint8_t* data, std::size_t length, SwapFaults* faults);
+long writeSwapFile(SwapFile& file, const std::uint8_t* data, std::size_t length);
+long readSwapFile(SwapFile& file, std::uint8_t* data, std::size_t length);
 void closeAndDeleteSwapFile(SwapFile& file);
 
 // What the launcher needs to know of a possible leftover swap file.
@@ -81,5 +62,28 @@ struct FileStamp {
 };
 FileStamp inspectFile(const std::string& path);
 bool deleteFile(const std::string& path);
+
+// ---- The media the swap engine works through ---------------------------------
+// Each operation is the function of the same name above (and releaseArena,
+// restoreArena of the memory arena). The object lives outside the arena, so
+// a call through it touches nothing inside the arena while it is released.
+class SwapMedia {
+public:
+    virtual ~SwapMedia() = default;
+    virtual bool expandedMemoryPresent();
+    virtual bool allocateExpandedPages(ExpandedMemory& ems, int pages);
+    virtual bool mapPageFrame(ExpandedMemory& ems);
+    virtual bool mapExpandedPage(ExpandedMemory& ems, int page);
+    // A page has been copied back out of the page frame into `data`.
+    virtual void pageCopiedBack(std::uint8_t* data, std::size_t length);
+    virtual std::int64_t freeSpace(const std::string& directory);
+    virtual bool seekSwapFile(SwapFile& file);
+    virtual long writeSwapFile(SwapFile& file, const std::uint8_t* data, std::size_t length);
+    virtual long readSwapFile(SwapFile& file, std::uint8_t* data, std::size_t length);
+    virtual bool releaseArena(MemoryArena& arena);
+    virtual bool restoreArena(MemoryArena& arena);
+};
+
+SwapMedia& systemSwapMedia();
 
 }  // namespace quire

@@ -3,6 +3,10 @@
 // removed, tabs as 8 spaces, dictionary codes expanded) to the screen columns
 // where the text window draws them, as the window's own layout reports them.
 #include "search/Find.h"
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,18 +19,17 @@ constexpr int kScanPollInterval = 80;
 constexpr int kFailureDelayMs = 1500;
 constexpr std::size_t kSearchTextCapacity = 80;
 
-void writeProgress(Viewer& v, int line) {
-    const SearchState& s = v.search;
+void writeProgress(Viewer& v, const SearchState& s, int line) {
     const double span = static_cast<double>(s.scopeLast) - s.scopeFirst + 1;
     const long percent = span > 0 ? std::lround(100.0 * (line - s.scopeFirst) / span) : 0;
     writeAttrText(v.con, 13, v.st.screenRows, v.messageAttr, numberField(percent, 3) + "%");
 }
 
-void reportFailure(Viewer& v, bool isRepeat) {
+void reportFailure(Viewer& v, const SearchState& s, bool isRepeat) {
     Console& con = v.con;
     const int row = v.st.screenRows;
     writeAttrText(con, 1, row, v.colours.normalAttr, std::string(kScreenColumns, ' '));
-    const bool global = v.search.searchGlobal;
+    const bool global = s.searchGlobal;
     const char* text = isRepeat ? (global ? "- Repeat (global) search unsuccessful -" : "- Repeat (local) search unsuccessful -")
                                 : (global ? "- Global search unsuccessful -" : "- Local search unsuccessful -");
     writeCentred(con, 1, kScreenColumns, row, 14, 0, text);
@@ -35,9 +38,9 @@ void reportFailure(Viewer& v, bool isRepeat) {
     drawStatusBars(v);
 }
 
-void showHit(Viewer& v, int line, int pos) {
+void showHit(Viewer& v, SearchState& s, int line, int pos) {
     ViewerState& st = v.st;
-    v.search.resumeLine = static_cast<std::uint16_t>(line + 1);
+    s.resumeLine = static_cast<std::uint16_t>(line + 1);
     int row = 0;
     if (line >= 11) {
         st.topLine = static_cast<std::uint16_t>(line - 10);
@@ -47,7 +50,7 @@ void showHit(Viewer& v, int line, int pos) {
         row = line + 1;
     }
     drawPage(v);
-    const int length = static_cast<int>(v.search.searchText.size());
+    const int length = static_cast<int>(s.searchText.size());
     for (const int x : shownColumns(v, line, pos, length)) {
         const std::uint8_t ch = readScreenChar(v.con, x, row);
         writeAttrText(v.con, x, row, v.findHighlightAttr, std::string(1, static_cast<char>(ch)));
@@ -57,9 +60,8 @@ void showHit(Viewer& v, int line, int pos) {
 }
 
 // Scans from `start` to the end of the scope; false when Esc ended it.
-void scan(Viewer& v, int start, bool isRepeat) {
+void scan(Viewer& v, SearchState& s, int start, bool isRepeat) {
     Console& con = v.con;
-    SearchState& s = v.search;
     writeAttrText(con, 1, v.st.screenRows, v.messageAttr, " Searching (    ) ");
     // A repeat never starts before its scope, so no hit lies outside it.
     const int first = std::max<int>(start, s.scopeFirst);
@@ -67,35 +69,25 @@ void scan(Viewer& v, int start, bool isRepeat) {
         if (line % kScanPollInterval == 0 && !(isRepeat && line == first)) {
             if (keyPressed(con)) {
                 const std::uint8_t key = readKey(con);
-                if (key == 27 && !con.keyboard.extendedKey) {
+                if (key == kEsc && !con.keyboard.extendedKey) {
                     drawStatusBars(v);
                     drawPage(v);
                     return;
                 }
             }
-            writeProgress(v, line);
+            writeProgress(v, s, line);
         }
         const std::string text = lineText(v.book, v.decoder, line, false);
         const int pos = findInLine(text, s.searchKey);
         if (pos > 0) {
-            showHit(v, line, pos);
+            showHit(v, s, line, pos);
             return;
         }
     }
-    reportFailure(v, isRepeat);
+    reportFailure(v, s, isRepeat);
 }
 
 }  // namespace
-
-int hiddenPrefixLength(std::string_view line) {
-    if (line.substr(0, 3) == "-C-") return 3;
-    if (line.substr(0, 2) == "[X") {
-        const std::size_t close = line.size() > 3 ? line.find(']', 3) : std::string_view::npos;
-        const int end = close == std::string_view::npos ? static_cast<int>(line.size()) + 1 : static_cast<int>(close) + 1;
-        return std::max(end, 4);
-    }
-    return 0;
-}
 
 int findInLine(std::string_view line, std::string_view key) {
     if (key.empty() || key.size() > line.size()) return 0;
@@ -115,16 +107,15 @@ std::vector<int> shownColumns(const Viewer& v, int n, int pos, int length) {
     return out;
 }
 
-void findText(Viewer& v, bool isRepeat) {
-    SearchState& s = v.search;
+void findText(Viewer& v, SearchState& s, bool isRepeat) {
     if (isRepeat) {
-        scan(v, s.resumeLine, true);
+        scan(v, s, s.resumeLine, true);
         return;
     }
     s.searchText = askText(v, "Text to find: ", s.searchText);
     if (s.searchText.size() > kSearchTextCapacity) s.searchText.resize(kSearchTextCapacity);
-    v.st.enterRepeats = v.promptKey != 27;
-    if (v.promptKey == 27) {
+    v.st.enterRepeats = v.promptKey != kEsc;
+    if (v.promptKey == kEsc) {
         drawStatusBars(v);
         return;
     }
@@ -144,8 +135,8 @@ void findText(Viewer& v, bool isRepeat) {
     // progress there.
     useNormalAttr(v);
     drawStatusBars(v);
-    if (answer == 27) return;
-    scan(v, s.scopeFirst, false);
+    if (answer == kEsc) return;
+    scan(v, s, s.scopeFirst, false);
 }
 
 }  // namespace quire

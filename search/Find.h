@@ -11,18 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "book/LineReader.h"  // hiddenPrefixLength, find's rule for the hidden prefix
+#include "search/SearchState.h"
 #include "viewer/Viewer.h"
 
 namespace quire {
 
 // The find command: a new find (prompt and scope question) or a repeat from
 // the line after the last hit in the same scope.
-void findText(Viewer& v, bool isRepeat);
-
-// Characters at the start of a decoded line that the text window does not
-// show: 3 for the screen-only marker "-C-", the length of a program tag
-// "[X..]" up to its first "]" from position 4 on, else 0.
-int hiddenPrefixLength(std::string_view line);
+void findText(Viewer& v, SearchState& s, bool isRepeat);
 
 // 1-based position of `key` in `line` with a..z of the line made capital,
 // or 0; an empty key is never found.

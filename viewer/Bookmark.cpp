@@ -1,5 +1,7 @@
 // The bookmark (S and Ctrl+S) and the marked block (B), whose moving end
 // follows the last visible line of the window until an output command fixes it.
+#include "viewer/Bookmark.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
 namespace quire {

@@ -2,6 +2,9 @@
 // colour that goes with them, and Alt+C stepping through them.
 #include <array>
 
+#include "viewer/Colours.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
 namespace quire {

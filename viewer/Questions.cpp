@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <string>
 
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
 namespace quire {
@@ -43,11 +47,11 @@ std::uint8_t askSingleKey(Viewer& v, std::string_view question, std::string_view
     for (;;) {
         key = upperCaseChar(readKey(con));
         if (con.keyboard.extendedKey) continue;
-        if (key == 13) key = defaultLetter;
+        if (key == kEnter) key = defaultLetter;
         if (accepted.find(static_cast<char>(key)) != std::string_view::npos) break;
     }
     hideCursor(con);
-    v.promptKey = key == 27 ? 27 : 0;
+    v.promptKey = key == kEsc ? kEsc : 0;
     return key;
 }
 

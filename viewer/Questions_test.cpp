@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ViewerHarness.h"
+#include "viewer/Questions.h"
+#include "viewer/TextWindow.h"
 
 namespace quire::testing {
 namespace {

@@ -1,13 +1,15 @@
-// Start-up and shutdown of the viewer: screen preparation, the colour scheme
-// of the book or of the command line, the help file lookup, the first
-// display, and giving the screen back before every end.
+// Start-up and shutdown of the viewer core: screen preparation, the colour
+// scheme of the book or of the command line, the help file lookup, a new
+// terminal height, and giving the screen back before every end.
 #include <cctype>
 #include <utility>
 #include <string>
 
-#include "navigation/SectionMenu.h"
 #include "platform/Files.h"
-#include "viewer/Viewer.h"
+#include "viewer/Colours.h"
+#include "viewer/Screen.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 
 namespace quire {
 
@@ -111,12 +113,10 @@ void initViewer(Viewer& v) {
     Console& con = v.con;
     v.startAttr = textAttr(con);
     setUpScreen(v);
-    v.search.searchGlobal = true;
     v.st.savedTopLine = 0;
     applyCommandLineScheme(v);
     v.startAttr = textAttr(con);
     v.st.lineCount = v.book.lineCount();
-    v.search.searchText.clear();
     v.st.horizontalOffset = 0;
     useNormalAttr(v);
     if (isColourDisplay(con)) {
@@ -134,13 +134,6 @@ void initViewer(Viewer& v) {
     v.st.topLine = 1;
     v.st.menuChoice = 1;
     v.margin.assign(v.book.leftMargin(), ' ');
-    padSectionTitles(v);
-    if (v.book.sectionTitleCount() >= 2) {
-        openSectionMenu(v);  // draws the bars and the text when it closes
-    } else {
-        drawStatusBars(v);
-        drawPage(v);
-    }
 }
 
 void restoreScreen(Viewer& v) {
@@ -155,10 +148,13 @@ void restoreScreen(Viewer& v) {
     v.screenGivenBack = true;
 }
 
-void runViewer(Viewer& v) {
-    initViewer(v);
-    commandLoop(v);
-    restoreScreen(v);
+void handleResize(Viewer& v) {
+    Console& con = v.con;
+    refreshScreenSize(con);
+    setUpScreen(v);
+    fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, 7, 0, ' ');
+    drawStatusBars(v);
+    drawPage(v);
 }
 
 }  // namespace quire

@@ -9,7 +9,7 @@
 
 #include "platform/Files.h"
 #include "tests/support/TempDirectory.h"
-#include "viewer/Viewer.h"
+#include "viewer/Screen.h"
 
 namespace quire {
 namespace {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
 namespace quire {

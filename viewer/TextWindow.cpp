@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "viewer/Bookmark.h"
+#include "viewer/Colours.h"
+#include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
 namespace quire {
@@ -38,7 +41,9 @@ struct RowWriter {
     }
 };
 
-// Lays out (and with a console, draws) book line n in screen row r.
+// Lays out (and with a console, draws) book line n in screen row r. The
+// line's bytes are read as items by the line reader, with the kind rule and
+// the stored-bytes prefix rule of the text window.
 void renderRow(const Viewer& v, RowWriter out, int n) {
     const BookImage& book = v.book;
     const bool marked = v.st.markOn && v.st.markFirst <= n && n <= v.st.markLast;
@@ -50,38 +55,14 @@ void renderRow(const Viewer& v, RowWriter out, int n) {
         out.run(1, cur, ' ', kScreenColumns);
         return;
     }
-    auto at = [&](std::size_t pos) { return book.textByte(pos - 1); };
-    const bool packed = book.packedFlag() != 0;
-    const std::uint8_t hidden = book.hiddenChar();
-    std::size_t p = static_cast<std::size_t>(book.lineIndex(n)) + 1;
-    bool literal = false;
-    if (packed && at(p) == kLiteralMarker) {
-        literal = true;
-        ++p;
-    }
-    const bool codes = packed && !literal;
-    // Characters of the text that one byte of an ordinary line stands for.
-    auto charsOf = [&](std::uint8_t b) {
-        if (b == kTab) return 8;
-        if (codes && isDictionaryCode(b)) return static_cast<int>(book.dictionaryEntry(b - kFirstDictionaryCode).size());
-        return isToggleByte(b) ? 0 : 1;
-    };
-    const std::uint8_t kind = at(p);
-    const bool cell = kind == kCellLineWithAttributes || kind == kCellLineWithoutAttributes;
-    const bool withAttributes = kind == kCellLineWithAttributes;
+    LineReader r = openLine(book, n, KindRule::LiteralMarkerFirst, v.colours.normalAttr);
+    const bool cell = r.cell;
+    LineItem item;
     int start = 0;
-    if (cell) {
-        ++p;
-    } else {
-        std::size_t shown = p;
-        if (at(p) == '-' && at(p + 1) == 'C' && at(p + 2) == '-') {
-            shown = p + 3;
-        } else if (at(p) == '[' && at(p + 1) == 'X') {
-            shown = p + 2;
-            while (at(shown) != kCR && at(shown) != ']') ++shown;
-            if (at(shown) == ']') ++shown;
-        }
-        for (; p < shown; ++p) out.noteMany(0, charsOf(at(p)));
+    if (!cell) {
+        // The hidden prefix: its characters have no column.
+        const std::size_t shown = r.position + storedPrefixLength(r);
+        while (r.position < shown && readItem(r, item)) out.noteMany(0, item.width());
         start = book.leftMargin();
     }
     auto runAttr = [&](const CellRun& run) { return marked ? v.markAttr : run.attr; };
@@ -91,35 +72,27 @@ void renderRow(const Viewer& v, RowWriter out, int n) {
     bool lineEnded = false;  // nothing of the line is left to draw
     if (shift > 0) {
         int col = start;
-        std::size_t w = p;
-        while (at(w) != kCR && col <= shift) {
+        while (col <= shift) {
+            if (!readItem(r, item)) {
+                lineEnded = true;
+                break;
+            }
             if (cell) {
-                std::size_t q = w;
-                const CellRun run = readCellRun(book, q, withAttributes, v.colours.normalAttr);
-                if (!run.complete) {
-                    lineEnded = true;
-                    break;
-                }
+                const CellRun& run = item.run;
                 // The part right of the shift shows as the cut item below.
                 for (int i = 0; i < run.count; ++i) out.note(col + i >= shift ? col + i - shift + 1 : 0);
                 col += run.count;
                 cutChar = run.ch;
                 cutAttr = runAttr(run);
-                w = q;
             } else {
-                const std::uint8_t b = at(w);
-                out.noteMany(0, charsOf(b));
+                out.noteMany(0, item.width());
                 // The hidden character takes no column (a tab or a letter group always does).
-                const bool takesNoColumn = b == hidden && b != kTab && !(codes && isDictionaryCode(b));
-                col += takesNoColumn ? 0 : charsOf(b);
-                ++w;
+                col += item.kind == LineItemKind::Hidden ? 0 : item.width();
             }
         }
-        if (lineEnded || (at(w) == kCR && col <= shift)) {
+        if (lineEnded) {
             x = 1;
-            lineEnded = true;
         } else {
-            p = w;
             x = col - shift + 1;
             // A cell run may reach far past the window's right edge.
             out.run(1, cutAttr, cutChar, std::min(x - 1, kScreenColumns));
@@ -137,54 +110,56 @@ void renderRow(const Viewer& v, RowWriter out, int n) {
         ++x;
         return true;
     };
-    while (!lineEnded && at(p) != kCR) {
-        if (cell) {
-            std::size_t q = p;
-            const CellRun run = readCellRun(book, q, withAttributes, v.colours.normalAttr);
-            if (!run.complete) break;
-            p = q;
+    while (!lineEnded && readItem(r, item)) {
+        switch (item.kind) {
+        case LineItemKind::CellRun: {
+            const CellRun& run = item.run;
             const int count = x <= kScreenColumns ? std::min<int>(run.count, kScreenColumns + 1 - x) : 0;
             out.run(x, runAttr(run), run.ch, count);
             out.noteMany(x, count);
             out.noteMany(0, run.count - count);
             x += count;
-            continue;
+            break;
         }
-        const std::uint8_t b = at(p);
-        if (isToggleByte(b)) {
+        case LineItemKind::Toggle:
             if (!marked) {
+                const std::uint8_t b = item.byte;
                 cur = b == kBoldOn ? v.colours.boldAttr
                     : b == kItalicOn ? v.colours.italicAttr
                     : b == kUnderlineOn ? v.colours.underlineAttr
                     : v.colours.normalAttr;
             }
-        } else if (b == kTab) {
+            break;
+        case LineItemKind::Tab:
             if (x <= kScreenColumns) out.run(x, cur, ' ', std::min(8, kScreenColumns + 1 - x));
             out.noteMany(x, 8);
             x += 8;
-        } else if (codes && isDictionaryCode(b)) {
-            const std::string_view group = book.dictionaryEntry(b - kFirstDictionaryCode);
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                if (!put(static_cast<std::uint8_t>(group[i]))) {
+            break;
+        case LineItemKind::LetterGroup:
+            for (std::size_t i = 0; i < item.letters.size(); ++i) {
+                if (!put(static_cast<std::uint8_t>(item.letters[i]))) {
                     cutRow = true;
-                    moreAfterCut = i + 1 < group.size() || at(p + 1) != kCR;
+                    moreAfterCut = i + 1 < item.letters.size() || !atLineEnd(r);
                     break;
                 }
             }
-            if (cutRow) break;
-        } else if (b == hidden) {
+            break;
+        case LineItemKind::Hidden:
             if (x > kScreenColumns) {
                 cutRow = true;
-                moreAfterCut = at(p + 1) != kCR;
+                moreAfterCut = !atLineEnd(r);
                 break;
             }
             out.note(0);
-        } else if (!put(b)) {
-            cutRow = true;
-            moreAfterCut = at(p + 1) != kCR;
+            break;
+        case LineItemKind::Character:
+            if (!put(item.byte)) {
+                cutRow = true;
+                moreAfterCut = !atLineEnd(r);
+            }
             break;
         }
-        ++p;
+        if (cutRow) break;
     }
 
     x = std::min(x, kScreenColumns + 1);

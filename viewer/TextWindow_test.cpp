@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ViewerHarness.h"
+#include "viewer/TextWindow.h"
 
 namespace quire::testing {
 namespace {

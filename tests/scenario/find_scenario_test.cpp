@@ -60,10 +60,10 @@ TEST_P(FindMatch, FindsFirstMatchingLine) {
     EXPECT_EQ(r.run(), kScriptEnded);
     if (c.hitLine == 0) {
         EXPECT_EQ(r.lastMessage(), "- Global search unsuccessful -") << c.name;
-        EXPECT_EQ(r.v.search.resumeLine, 0) << c.name;
+        EXPECT_EQ(r.session.search.resumeLine, 0) << c.name;
     } else {
         EXPECT_TRUE(r.backend.pausedRows.empty()) << c.name;
-        EXPECT_EQ(r.v.search.resumeLine, c.hitLine + 1) << c.name;
+        EXPECT_EQ(r.session.search.resumeLine, c.hitLine + 1) << c.name;
     }
 }
 
@@ -102,7 +102,7 @@ TEST_P(FindHitRow, PlacesHit) {
     r.find(c.search, 'G');
     EXPECT_EQ(r.run(), kScriptEnded);
     EXPECT_EQ(r.v.st.topLine, c.top) << c.search;
-    EXPECT_EQ(r.v.search.resumeLine, c.line + 1) << c.search;
+    EXPECT_EQ(r.session.search.resumeLine, c.line + 1) << c.search;
     const int length = static_cast<int>(std::string_view(c.search).size());
     EXPECT_EQ(r.highlighted(c.row), span(1, length)) << c.search;
     EXPECT_EQ(r.backend.rowText(c.row).substr(0, static_cast<std::size_t>(length)), c.search);
@@ -140,7 +140,7 @@ TEST(FindRepeat, RunsToTheEndAndDoesNotWrap) {
     r.backend.key('R');   // Line 30
     r.backend.key(12);    // Ctrl+L: nothing after 30
     EXPECT_EQ(r.run(), kScriptEnded);
-    EXPECT_EQ(r.v.search.resumeLine, 31);
+    EXPECT_EQ(r.session.search.resumeLine, 31);
     EXPECT_EQ(r.v.st.topLine, 20);
     EXPECT_EQ(r.lastMessage(), "- Repeat (global) search unsuccessful -");
     EXPECT_EQ(r.backend.delays, std::vector<int>{1500});
@@ -160,7 +160,7 @@ TEST(FindRepeat, NothingWithoutText) {
     r.backend.key('R').key(12);
     EXPECT_EQ(r.run(), kScriptEnded);
     EXPECT_TRUE(r.backend.pausedRows.empty());
-    EXPECT_EQ(r.v.search.resumeLine, 0);
+    EXPECT_EQ(r.session.search.resumeLine, 0);
 }
 
 struct EnterCase {
@@ -183,7 +183,7 @@ TEST_P(EnterRepeats, RunsOfEnter) {
         }
     }
     EXPECT_EQ(r.run(), kScriptEnded);
-    EXPECT_EQ(r.v.search.resumeLine, c.resumeLine) << c.name;
+    EXPECT_EQ(r.session.search.resumeLine, c.resumeLine) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,9 +199,9 @@ TEST(FindRepeat, EscAtTextPromptKeepsTextAndDisarmsEnter) {
     r.find("Line 2", 'G');                              // hit on 2
     r.backend.key('F').keys("Line 9").key(27).key(13);  // cancelled; Enter does nothing
     EXPECT_EQ(r.run(), kScriptEnded);
-    EXPECT_EQ(r.v.search.searchText, "Line 2");
+    EXPECT_EQ(r.session.search.searchText, "Line 2");
     EXPECT_FALSE(r.v.st.enterRepeats);
-    EXPECT_EQ(r.v.search.resumeLine, 3);
+    EXPECT_EQ(r.session.search.resumeLine, 3);
 }
 
 TEST(FindRepeat, EscAtScopeQuestionKeepsNewTextAndScope) {
@@ -217,11 +217,11 @@ TEST(FindRepeat, EscAtScopeQuestionKeepsNewTextAndScope) {
     r.find("first", 27);    // Esc: no scan; the text and the local scope stay
     r.backend.key('R');     // searches 6..10 from its start
     EXPECT_EQ(r.run(), kScriptEnded);
-    EXPECT_EQ(r.v.search.searchText, "first");
-    EXPECT_FALSE(r.v.search.searchGlobal);
-    EXPECT_EQ(r.v.search.scopeFirst, 6);
-    EXPECT_EQ(r.v.search.scopeLast, 10);
-    EXPECT_EQ(r.v.search.resumeLine, 7);
+    EXPECT_EQ(r.session.search.searchText, "first");
+    EXPECT_FALSE(r.session.search.searchGlobal);
+    EXPECT_EQ(r.session.search.scopeFirst, 6);
+    EXPECT_EQ(r.session.search.scopeLast, 10);
+    EXPECT_EQ(r.session.search.resumeLine, 7);
     ASSERT_EQ(r.backend.pausedRows.size(), 1u);
     EXPECT_EQ(r.lastMessage(), "- Local search unsuccessful -");
 }
@@ -238,9 +238,9 @@ TEST(FindScope, LocalAboveFirstSectionSearchesSectionOne) {
     r.find("word", 'L');
     r.backend.key('R');
     EXPECT_EQ(r.run(), kScriptEnded);
-    EXPECT_EQ(r.v.search.scopeFirst, 2);
-    EXPECT_EQ(r.v.search.scopeLast, 3);
-    EXPECT_EQ(r.v.search.resumeLine, 4);  // the hit on 3; the repeat stops at 3
+    EXPECT_EQ(r.session.search.scopeFirst, 2);
+    EXPECT_EQ(r.session.search.scopeLast, 3);
+    EXPECT_EQ(r.session.search.resumeLine, 4);  // the hit on 3; the repeat stops at 3
     EXPECT_EQ(r.lastMessage(), "- Repeat (local) search unsuccessful -");
 }
 
@@ -249,9 +249,9 @@ TEST(FindScope, LocalWithoutSectionsSearchesAllAndSaysLocal) {
     r.find("Line 40", 'L');
     r.find("absent");  // Enter keeps the local scope
     EXPECT_EQ(r.run(), kScriptEnded);
-    EXPECT_EQ(r.v.search.scopeFirst, 1);
-    EXPECT_EQ(r.v.search.scopeLast, 40);
-    EXPECT_EQ(r.v.search.resumeLine, 41);
+    EXPECT_EQ(r.session.search.scopeFirst, 1);
+    EXPECT_EQ(r.session.search.scopeLast, 40);
+    EXPECT_EQ(r.session.search.resumeLine, 41);
     EXPECT_EQ(r.lastMessage(), "- Local search unsuccessful -");
 }
 
@@ -267,12 +267,12 @@ TEST(FindScope, RepeatNeverStartsBeforeItsScope) {
     r.v.st.topLine = 21;  // in the last section
     r.find("key", 'L');   // hit on 21
     EXPECT_EQ(r.run(), kScriptEnded);
-    EXPECT_EQ(r.v.search.scopeFirst, 21);
+    EXPECT_EQ(r.session.search.scopeFirst, 21);
     // As a failed new find in another scope could leave it: behind the scope.
-    r.v.search.resumeLine = 3;
+    r.session.search.resumeLine = 3;
     r.backend.key('R');
     EXPECT_EQ(r.run(), kScriptEnded);
-    EXPECT_EQ(r.v.search.resumeLine, 22);  // 21 again, not "key 3"
+    EXPECT_EQ(r.session.search.resumeLine, 22);  // 21 again, not "key 3"
     EXPECT_EQ(r.v.st.topLine, 11);
 }
 
@@ -282,7 +282,7 @@ TEST(FindScan, EscAtEightiethLineAbandons) {
     r.backend.key(27);
     EXPECT_EQ(r.run(), kScriptEnded);
     EXPECT_TRUE(r.backend.pausedRows.empty());  // no failure message
-    EXPECT_EQ(r.v.search.resumeLine, 0);
+    EXPECT_EQ(r.session.search.resumeLine, 0);
     EXPECT_EQ(r.backend.rowText(25).substr(0, 4), " L: ");
 }
 
@@ -304,7 +304,7 @@ TEST(FindScan, OtherKeyDuringScanIsDiscarded) {
     r.find("Line 299", 'G');
     r.backend.key('x').key('R');  // read and dropped at lines 80 and 160
     EXPECT_EQ(r.run(), kScriptEnded);
-    EXPECT_EQ(r.v.search.resumeLine, 300);
+    EXPECT_EQ(r.session.search.resumeLine, 300);
     EXPECT_TRUE(r.backend.pausedRows.empty());  // the R never ran as a repeat
 }
 
@@ -321,7 +321,7 @@ TEST(FindScan, ResizeDuringTheScanDoesNotStallIt) {
     r.find("Line 299", 'G');
     r.backend.resize(30);
     EXPECT_EQ(r.run(), kScriptEnded);
-    EXPECT_EQ(r.v.search.resumeLine, 300);
+    EXPECT_EQ(r.session.search.resumeLine, 300);
     EXPECT_EQ(r.v.st.screenRows, 30);
     EXPECT_EQ(r.backend.rowText(30).substr(0, 4), " L: ");
 }

@@ -11,13 +11,11 @@
 
 #include "navigation/SectionMenu.h"
 #include "tests/support/ViewerHarness.h"
+#include "viewer/TextWindow.h"
 
 namespace quire::testing {
 namespace {
 
-constexpr std::uint8_t kEsc = 27, kEnter = 13;
-constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanRight = 0x4D, kScanPgDn = 0x51, kScanF1 = 0x3B,
-                       kScanF10 = 0x44, kScanCtrlF7 = 0x64;
 constexpr TextAttribute kScreen = 0x1F, kHighlight = 0x70;  // the builder's menu colours, choice 1
 
 std::string trimmed(std::string s) {
@@ -100,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(ScreenHeights, BoxedMenu, ::testing::Values(25, 43, 50)
 TEST(BoxedMenu, LongestListOnTwentyFourRowsKeepsItsLastRowForTitles) {
     ViewerHarness h(menuBook(56).build(), 24);
     EXPECT_EQ(h.start(), kScriptEnded);
-    const MenuLayout layout = layOutMenu(h.v);
+    const MenuLayout layout = layOutMenu(h.v, h.session.nav);
     ASSERT_EQ(layout.topRow + layout.rowsInColumn1, 24);
     EXPECT_EQ(h.row(24).find(std::string(kMenuHint)), std::string::npos);
     EXPECT_NE(h.row(24).find("Section 19"), std::string::npos);
@@ -286,7 +284,7 @@ TEST(MenuTitles, LongTitleInAFortyTitleBookIsCutTo22ForGood) {
     h.backend.key('C');
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     EXPECT_EQ(h.book.sectionTitle(7), std::string(22, 'x'));
-    EXPECT_EQ(h.v.nav.maxTitleLength, 22);
+    EXPECT_EQ(h.session.nav.maxTitleLength, 22);
     h.backend.key('M');
     EXPECT_EQ(h.run(), kScriptEnded);
     // Three columns at 6, 30 and 54; 14 rows in column 1 from row 8.

@@ -94,14 +94,14 @@ TEST_F(SendToFileTest, AppendByDefaultThenOverwriteRemembered) {
     r.send('C', path("f"), 13);  // exists: Enter appends, after the EOF cut
     EXPECT_EQ(r.run(), kScriptEnded);
     EXPECT_EQ(get(path("f")), "old" + kCrLf + kCrLf + numberedLines(5, 27));
-    EXPECT_EQ(r.v.output.sendFileName, path("f"));
+    EXPECT_EQ(r.session.output.sendFileName, path("f"));
     r.backend.key('T').key('W').key(13).key('O');  // the remembered name; O once
     EXPECT_EQ(r.run(), kScriptEnded);
     EXPECT_EQ(get(path("f")), kCrLf + kCrLf + numberedLines(1, 30));
     r.backend.key('T').key('W').key(13).key(13);  // Enter now overwrites
     EXPECT_EQ(r.run(), kScriptEnded);
     EXPECT_EQ(get(path("f")), kCrLf + kCrLf + numberedLines(1, 30));
-    EXPECT_EQ(r.v.output.appendDefault, 'O');
+    EXPECT_EQ(r.session.output.appendDefault, 'O');
 }
 
 TEST_F(SendToFileTest, ExistsQuestionShowsDefaultAndIgnoresExtendedKeys) {

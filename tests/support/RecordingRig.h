@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Session.h"
 #include "platform/HeadlessBackend.h"
 #include "viewer/Viewer.h"
 
@@ -31,19 +32,19 @@ public:
     std::vector<std::string> polledRows;     // the live status row at each key test
 };
 
-// The viewer started on a book; run() runs its command loop over the keys
+// The session started on a book; run() runs its command loop over the keys
 // scripted into `backend` and gives the exit code (-1: the keys ran out).
 struct RecordingRig {
-    explicit RecordingRig(BookImage image) : book(std::move(image)), con(backend), v(con, book) {
+    explicit RecordingRig(BookImage image) : book(std::move(image)), con(backend), session(con, book) {
         initVideo(con);
         initWindows(con);
         initKeyboard(con);
-        initViewer(v);
+        startSession(session);
         backend.screen = &con.screen;
     }
     int run() {
         try {
-            commandLoop(v);
+            commandLoop(session);
             return 0;
         } catch (const ProgramExit& e) {
             return e.code;
@@ -54,7 +55,8 @@ struct RecordingRig {
     StatusRowRecorder backend;
     BookImage book;
     Console con;
-    Viewer v;
+    Session session;
+    Viewer& v = session.viewer;
 };
 
 }  // namespace quire::testing

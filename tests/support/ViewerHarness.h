@@ -1,13 +1,15 @@
-// A whole viewer on the headless backend, for tests: build a book, script
+// A whole session on the headless backend, for tests: build a book, script
 // keys, run the command loop until the script runs out, then read the cells
-// the user would have seen and the viewer's state.
+// the user would have seen and the state of the viewer and the subsystems.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/Session.h"
 #include "book/BookBuilder.h"
 #include "platform/HeadlessBackend.h"
+#include "viewer/Screen.h"
 #include "viewer/Viewer.h"
 
 namespace quire::testing {
@@ -18,7 +20,7 @@ class ViewerHarness {
 public:
     explicit ViewerHarness(BookImage image, int rows = 25, ColourDepth depth = ColourDepth::Colour256,
                            std::vector<std::string> args = {}, bool noColor = false)
-        : backend(rows, depth, noColor), book(std::move(image)), con(backend), v(con, book, makeSetup(std::move(args))) {
+        : backend(rows, depth, noColor), book(std::move(image)), con(backend), session(con, book, makeSetup(std::move(args))) {
         initVideo(con);
         initWindows(con);
         initKeyboard(con);
@@ -29,7 +31,7 @@ public:
     static constexpr int kRunning = -1000;
     int start() {
         try {
-            initViewer(v);
+            startSession(session);
         } catch (const ProgramExit& e) {
             return e.code;
         }
@@ -42,7 +44,7 @@ public:
     // or kScriptEnded when the keys ran out while quire was still waiting.
     int run() {
         try {
-            commandLoop(v);
+            commandLoop(session);
             restoreScreen(v);
             return 0;
         } catch (const ProgramExit& e) {
@@ -62,7 +64,8 @@ public:
     HeadlessBackend backend;
     BookImage book;
     Console con;
-    Viewer v;
+    Session session;
+    Viewer& v = session.viewer;
 
 private:
     static ViewerSetup makeSetup(std::vector<std::string> args) {

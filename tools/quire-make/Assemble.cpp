@@ -125,7 +125,7 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
             ++built.stats.literalLines;
             continue;
         }
-        const std::size_t prefix = hiddenPrefixLength(l.bytes);
+        const std::size_t prefix = storedPrefixLength(l.bytes);
         st.prefix = l.bytes.substr(0, prefix);
         st.segment = l.bytes.substr(prefix);
         segments.push_back(st.segment);

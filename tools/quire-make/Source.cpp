@@ -41,14 +41,7 @@ std::string Diagnostics::format() const {
 
 int wrapWidth(const BookSettings& settings) { return settings.width > 0 ? settings.width : 80 - settings.margin; }
 
-std::size_t hiddenPrefixLength(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "-C-") return 3;
-    if (bytes.substr(0, 2) == "[X") {
-        const std::size_t close = bytes.find(']', 2);
-        return close == std::string_view::npos ? bytes.size() : close + 1;
-    }
-    return 0;
-}
+std::size_t hiddenPrefixLength(std::string_view bytes) { return storedPrefixLength(bytes); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The command loop: one key, upper-cased, dispatched through the table of
 // ordinary keys or of extended keys (PC scan codes), then a fresh position
 // indicator; and the quit question.
+#include "app/Session.h"
 #include "launcher/ProgramTags.h"
 #include "navigation/HelpViewer.h"
 #include "navigation/InfoScreen.h"
@@ -8,102 +9,102 @@
 #include "output/Printing.h"
 #include "output/SendToFile.h"
 #include "search/Find.h"
-#include "viewer/Viewer.h"
+#include "viewer/Bookmark.h"
+#include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/Screen.h"
+#include "viewer/StatusBar.h"
+#include "viewer/TextWindow.h"
 
 namespace quire {
 namespace {
 
 // Extended keys by scan code after upper-casing, so that 61h..7Ah arrive as
 // 41h..5Ah (Ctrl+Left 73h reads 53h like Del, Alt+F1 68h reads 48h like Up).
-void dispatchExtended(Viewer& v, std::uint8_t code) {
+void dispatchExtended(Session& session, std::uint8_t code) {
+    Viewer& v = session.viewer;
     switch (code) {
-    case 0x48: lineUp(v); break;
-    case 0x50: lineDown(v); break;
-    case 0x49: pageUp(v); break;
-    case 0x51: pageDown(v); break;
-    case 0x47: case 0x84: goToStart(v); break;
-    case 0x4F: case 0x56: goToEnd(v); break;
-    case 0x4B: shiftLeft(v); break;
-    case 0x4D: shiftRight(v); break;
-    case 0x0F: case 0x53: shiftLeftTab(v); break;
-    case 0x54: shiftRightTab(v); break;
-    case 0x2E:
+    case kScanUp: lineUp(v); break;
+    case kScanDown: lineDown(v); break;
+    case kScanPgUp: pageUp(v); break;
+    case kScanPgDn: pageDown(v); break;
+    case kScanHome: case kScanCtrlPgUp: goToStart(v); break;
+    case kScanEnd: case kScanCtrlPgDnFolded: goToEnd(v); break;
+    case kScanLeft: shiftLeft(v); break;
+    case kScanRight: shiftRight(v); break;
+    case kScanShiftTab: case kScanDel: shiftLeftTab(v); break;
+    case kScanCtrlRightFolded: shiftRightTab(v); break;
+    case kScanAltC:
         if (isColourDisplay(v.con)) nextScheme(v);
         break;
-    case 0x3B: showHelp(v); break;  // F1
+    case kScanF1: showHelp(v); break;
     default: break;
     }
 }
 
-void dispatchOrdinary(Viewer& v, std::uint8_t key) {
+void dispatchOrdinary(Session& session, std::uint8_t key) {
+    Viewer& v = session.viewer;
     switch (key) {
     case ' ': lineDown(v); break;
-    case 9: shiftRightTab(v); break;
+    case kTabKey: shiftRightTab(v); break;
     case '+': nextSection(v); break;
     case '-': previousSection(v); break;
     case 'B': toggleMark(v); break;
     case 'S': saveBookmark(v); break;
-    case 19: returnToBookmark(v); break;
-    case 27:
+    case kCtrlS: returnToBookmark(v); break;
+    case kEsc:
         if (v.book.sectionTitleCount() < 2) {
             askQuit(v);
         } else {
-            openSectionMenu(v);
+            openSectionMenu(v, session.nav);
         }
         break;
     case 'H': showHelp(v); break;
     case 'I': showInfoScreen(v); break;
     case 'M':
-        if (v.book.sectionTitleCount() >= 2) openSectionMenu(v);
+        if (v.book.sectionTitleCount() >= 2) openSectionMenu(v, session.nav);
         break;
-    case 'F': findText(v, false); break;
-    case 'R': case 12:
-        if (!v.search.searchText.empty()) findText(v, true);
+    case 'F': findText(v, session.search, false); break;
+    case 'R': case kCtrlL:
+        if (!session.search.searchText.empty()) findText(v, session.search, true);
         break;
     case 'P':
-        if (v.book.outputPermission() == 1 || v.book.outputPermission() == 2) printText(v);
+        if (v.book.outputPermission() == 1 || v.book.outputPermission() == 2) printText(v, session.output);
         break;
     case 'T':
-        if (v.book.outputPermission() == 2) sendToFile(v);
+        if (v.book.outputPermission() == 2) sendToFile(v, session.output);
         break;
-    case 'X': selectProgram(v); break;
+    case 'X': selectProgram(v, session.launch); break;
     default: break;
     }
 }
 
 }  // namespace
 
-bool handleKey(Viewer& v, std::uint8_t key, bool extended) {
+bool handleKey(Session& session, std::uint8_t key, bool extended) {
+    Viewer& v = session.viewer;
     ViewerState& s = v.st;
     s.lastKey = upperCaseChar(key);
-    if (extended && s.lastKey == 0x44) {
+    if (extended && s.lastKey == kScanF10) {
         // F10 (and Ctrl+F7, 64h, through the upper-casing) is the menu key.
         extended = false;
         v.con.keyboard.extendedKey = false;
         s.lastKey = 'M';
     } else if (s.enterRepeats) {
-        s.enterRepeats = !extended && s.lastKey == 13;
+        s.enterRepeats = !extended && s.lastKey == kEnter;
         if (s.enterRepeats) s.lastKey = 'R';
     }
     if (extended) {
-        dispatchExtended(v, s.lastKey);
+        dispatchExtended(session, s.lastKey);
     } else {
-        dispatchOrdinary(v, s.lastKey);
+        dispatchOrdinary(session, s.lastKey);
     }
     showPosition(v);
     return extended || s.lastKey != 'Q';
 }
 
-void handleResize(Viewer& v) {
-    Console& con = v.con;
-    refreshScreenSize(con);
-    setUpScreen(v);
-    fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, 7, 0, ' ');
-    drawStatusBars(v);
-    drawPage(v);
-}
-
-void commandLoop(Viewer& v) {
+void commandLoop(Session& session) {
+    Viewer& v = session.viewer;
     Console& con = v.con;
     for (;;) {
         // A resize that came while a question or a window waited for its key
@@ -117,7 +118,7 @@ void commandLoop(Viewer& v) {
             handleResize(v);
             continue;
         }
-        if (!handleKey(v, key, con.keyboard.extendedKey)) return;
+        if (!handleKey(session, key, con.keyboard.extendedKey)) return;
     }
 }
 
@@ -130,11 +131,11 @@ void askQuit(Viewer& v) {
     showCursor(con);
     for (;;) {
         const std::uint8_t key = upperCaseChar(readKey(con));
-        if (key == 13 || key == 'Y') {
+        if (key == kEnter || key == 'Y') {
             restoreScreen(v);
             endProgram(0);
         }
-        if (key == 27 || key == 'N') break;
+        if (key == kEsc || key == 'N') break;
     }
     hideCursor(con);
     drawStatusBars(v);

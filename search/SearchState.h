@@ -1,0 +1,19 @@
+// What find keeps between commands: the text and scope of the last find and
+// where a repeat starts. Book lines are 1-based.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quire {
+
+struct SearchState {
+    std::string searchText;  // at most 80 characters
+    bool searchGlobal = true;
+    std::string searchKey;         // searchText with a..z made capital
+    std::uint16_t scopeFirst = 0;  // scope of the last find
+    std::uint16_t scopeLast = 0;
+    std::uint16_t resumeLine = 0;  // where a repeated find starts
+};
+
+}  // namespace quire

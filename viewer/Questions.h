@@ -1,0 +1,20 @@
+// Questions asked on the status row: a typed answer, a single-key choice,
+// and text written at the cursor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "viewer/Viewer.h"
+
+namespace quire {
+
+std::string askText(Viewer& v, std::string_view prompt, std::string_view current);
+void writeAtCursor(Viewer& v, std::string_view text);
+// The single-key question: writes question + default letter + space on the
+// status row, waits for one of `accepted` (upper case; Enter gives the
+// default) and returns it; Esc, when accepted, returns kEsc.
+std::uint8_t askSingleKey(Viewer& v, std::string_view question, std::string_view accepted, std::uint8_t defaultLetter);
+
+}  // namespace quire

@@ -1,0 +1,39 @@
+// The text window between the two bars: one book line drawn into one screen
+// row, whole pages, one-line scrolls, the movement commands and the section
+// that holds the window's top line. Book lines are 1-based; book line n
+// stands in screen row n - topLine + 2.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "viewer/Viewer.h"
+
+namespace quire {
+
+void drawTextRow(Viewer& v, int line, int row);
+// For each character of line n's text without toggles (as lineText gives
+// it), the screen column where drawTextRow shows it now, or 0 where it is not
+// shown (hidden prefix, hidden character, shifted out, cut at the right edge,
+// under a shift mark). Nothing is drawn.
+std::vector<int> textRowColumns(const Viewer& v, int n);
+void drawPage(Viewer& v);
+std::uint16_t lastVisibleLine(const Viewer& v);
+void scrollTextRows(Viewer& v, bool towardsEnd);
+void lineDown(Viewer& v);
+void lineUp(Viewer& v);
+void pageDown(Viewer& v);
+void pageUp(Viewer& v);
+void goToStart(Viewer& v);
+void goToEnd(Viewer& v);
+void shiftLeft(Viewer& v);
+void shiftRight(Viewer& v);
+void shiftLeftTab(Viewer& v);
+void shiftRightTab(Viewer& v);
+void nextSection(Viewer& v);
+void previousSection(Viewer& v);
+// The first and last book line of the section that holds the top line.
+std::uint16_t currentSectionFirst(Viewer& v);
+std::uint16_t currentSectionLast(Viewer& v);
+
+}  // namespace quire

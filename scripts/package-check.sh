@@ -47,18 +47,24 @@ cleanup() {
 trap cleanup EXIT
 dpkg -i "$deb" >/dev/null
 
-for f in /usr/bin/quire /usr/bin/quire-make /usr/share/quire/HELP.DOC \
-         /usr/share/man/man1/quire.1.gz /usr/share/man/man1/quire-make.1.gz \
-         /usr/share/doc/quire/README.md /usr/share/doc/quire/copyright \
-         /usr/share/doc/quire/examples/every-feature.txt \
-         /usr/share/bash-completion/completions/quire-make; do
-  [ -e "$f" ] || fail "the package did not install $f"
+# What the package holds (read from the .deb itself, since a machine may be
+# set to leave out documentation when it installs packages).
+dpkg-deb -x "$deb" "$work/root"
+for f in usr/bin/quire usr/bin/quire-make usr/share/quire/HELP.DOC \
+         usr/share/man/man1/quire.1.gz usr/share/man/man1/quire-make.1.gz \
+         usr/share/doc/quire/README.md usr/share/doc/quire/copyright \
+         usr/share/doc/quire/examples/every-feature.txt \
+         usr/share/bash-completion/completions/quire-make; do
+  [ -e "$work/root/$f" ] || fail "the package does not hold /$f"
 done
 for page in quire quire-make; do
-  warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
-  [ -z "$warnings" ] || fail "the installed $page.1: $warnings"
+  warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
+  [ -z "$warnings" ] || fail "the packaged $page.1: $warnings"
 done
-bash -n /usr/share/bash-completion/completions/quire-make || fail "the completion does not parse"
+bash -n "$work/root/usr/share/bash-completion/completions/quire-make" || fail "the completion does not parse"
+for f in /usr/bin/quire /usr/bin/quire-make /usr/share/quire/HELP.DOC; do
+  [ -e "$f" ] || fail "dpkg -i did not install $f"
+done
 
 /usr/bin/quire-make --version | tee "$work/version"
 grep -q "^Copyright" "$work/version" || fail "quire-make --version names no copyright"

@@ -1,10 +1,12 @@
-// Packing figures of quire-make. PackShare: the packed size as a share of
-// the raw text (counter share_pct; raw is the unpacked text area, a CR per
-// line) for the GPL-3 and Apache-2.0 texts line for line and for the sample
-// book, with the share of the first dictionary choice before the swaps
-// beside it. BuildLargestBook: the time to build the largest book that
-// fits, the licence texts Debian installs after one another, cut to the
-// most lines whose packed text fits the 64,512-byte area.
+// Building books with quire-make's own library. PackShare: the time to make
+// a book and its packed size as a share of the raw text (counter share_pct;
+// raw is the unpacked text area, a CR per line), with the share of the first
+// dictionary choice before the swaps beside it, for GPL-3 and Apache-2.0 as
+// plain text, the sample book and the largest Markdown README under
+// /usr/share/doc. BuildLargestBook: the licence texts Debian installs after
+// one another as plain text, cut to the most lines whose packed text fits.
+// Corpus: every README and .md under /usr/share/doc (uncompressed), with the
+// counts of books made, refused for size and failed otherwise.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "tools/quire-make/Assemble.h"
+#include "tools/quire-make/Reader.h"
 
 namespace {
 
@@ -28,82 +31,128 @@ std::string readText(const std::string& path) {
     return ss.str();
 }
 
-BuiltBook build(const std::string& source, int swapTrials) {
+BuiltBook build(const std::string& source, const std::string& name, int swapTrials, Diagnostics* out = nullptr) {
     Diagnostics d;
-    const BookSource parsed = parseSource(source, {}, d);
+    ReadOptions read;
+    read.name = name;
+    const BookSource parsed = readSource(source, read, d);
     BuiltBook book;
     if (!d.hasErrors()) {
         AssembleOptions options;
         options.swapTrials = swapTrials;
         book = assembleBook(parsed, d, options);
     }
+    if (out) *out = d;
     return book;
 }
-
-std::string rawBlock(const std::string& text) { return "```raw\n" + text + "```\n"; }
 
 double share(const BuiltBook& b) {
     return b.stats.rawBytes ? 100.0 * static_cast<double>(b.stats.packedBytes) / static_cast<double>(b.stats.rawBytes)
                             : 0.0;
 }
 
-std::string sourceFor(int which) {
-    const std::string licences = QUIRE_LICENSES_DIR;
-    switch (which) {
-        case 0: return rawBlock(readText(licences + "/GPL-3"));
-        case 1: return rawBlock(readText(licences + "/Apache-2.0"));
-        default: return readText(QUIRE_SOURCE_DIR "/examples/sample-book.txt");
+void files(const std::string& dir, std::vector<std::string>& out, bool corpus) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (corpus) files(path, out, corpus);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) continue;
+        if (!corpus) {
+            out.push_back(path);
+            continue;
+        }
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool md = lower.size() > 3 && lower.substr(lower.size() - 3) == ".md";
+        const bool gz = lower.size() > 3 && lower.substr(lower.size() - 3) == ".gz";
+        if ((md || lower.rfind("readme", 0) == 0) && !gz) out.push_back(path);
     }
+    closedir(d);
+}
+
+std::vector<std::string> corpusFiles() {
+    std::vector<std::string> out;
+    files("/usr/share/doc", out, true);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The largest README*.md of the corpus that makes a book.
+const std::string& largeReadme() {
+    static std::string path;
+    if (path.empty()) {
+        std::size_t best = 0;
+        for (const std::string& f : corpusFiles()) {
+            const std::string base = f.substr(f.rfind('/') + 1);
+            if (base.rfind("README", 0) != 0 || base.size() < 3 || base.substr(base.size() - 3) != ".md") continue;
+            const std::string text = readText(f);
+            if (text.size() > best && build(text, f, 0).ok) {
+                best = text.size();
+                path = f;
+            }
+        }
+    }
+    return path;
 }
 
 void PackShare(benchmark::State& state) {
-    const std::string source = sourceFor(static_cast<int>(state.range(0)));
+    const std::string licences = QUIRE_LICENSES_DIR;
+    std::string name;
+    switch (state.range(0)) {
+        case 0: name = licences + "/GPL-3"; break;
+        case 1: name = licences + "/Apache-2.0"; break;
+        case 2: name = QUIRE_SOURCE_DIR "/examples/sample-book.md"; break;
+        default: name = largeReadme(); break;
+    }
+    const std::string source = readText(name);
     BuiltBook book;
     for (auto _ : state) {
-        book = build(source, 400);
+        book = build(source, name, 400);
         benchmark::DoNotOptimize(book.stats.packedBytes);
     }
     if (!book.ok) {
         state.SkipWithError("the book does not build");
         return;
     }
+    state.SetLabel(name.substr(name.rfind('/', name.rfind('/') - 1) + 1));
+    state.counters["source_bytes"] = static_cast<double>(source.size());
     state.counters["raw"] = static_cast<double>(book.stats.rawBytes);
     state.counters["packed"] = static_cast<double>(book.stats.packedBytes);
     state.counters["share_pct"] = share(book);
-    state.counters["first_choice_pct"] = share(build(source, 0));
+    state.counters["first_choice_pct"] = share(build(source, name, 0));
 }
-BENCHMARK(PackShare)->ArgName("gpl3_apache_sample")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PackShare)->ArgName("gpl3_apache_sample_readme")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The licence texts after one another, cut to the most lines that fit.
 const std::string& largestSource(std::size_t& linesUsed) {
     static std::string source;
     static std::size_t used = 0;
     if (source.empty()) {
-        const std::string dirName = QUIRE_LICENSES_DIR;
-        std::vector<std::string> files;
-        if (DIR* dir = opendir(dirName.c_str())) {
-            while (dirent* e = readdir(dir)) {
-                const std::string path = dirName + "/" + e->d_name;
-                struct stat st;
-                if (e->d_name[0] != '.' && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(path);
-            }
-            closedir(dir);
-        }
-        std::sort(files.begin(), files.end());
+        std::vector<std::string> names;
+        files(QUIRE_LICENSES_DIR, names, false);
+        std::sort(names.begin(), names.end());
         std::vector<std::string> lines;
-        for (const std::string& f : files) {
+        for (const std::string& f : names) {
             std::istringstream in(readText(f));
             for (std::string l; std::getline(in, l);) lines.push_back(l);
         }
         auto sourceOf = [&](std::size_t n) {
             std::string text;
             for (std::size_t i = 0; i < n; ++i) text += lines[i] + "\n";
-            return rawBlock(text);
+            return text;
         };
         std::size_t low = 0, high = lines.size();
         while (low < high) {
             const std::size_t mid = (low + high + 1) / 2;
-            if (build(sourceOf(mid), 400).ok) {
+            if (build(sourceOf(mid), "licences.txt", 400).ok) {
                 low = mid;
             } else {
                 high = mid - 1;
@@ -121,18 +170,46 @@ void BuildLargestBook(benchmark::State& state) {
     const std::string& source = largestSource(lines);
     BuiltBook book;
     for (auto _ : state) {
-        book = build(source, 400);
+        book = build(source, "licences.txt", 400);
         benchmark::DoNotOptimize(book.stats.packedBytes);
     }
     if (!book.ok) {
         state.SkipWithError("the largest book does not build");
         return;
     }
+    state.counters["source_bytes"] = static_cast<double>(source.size());
     state.counters["lines"] = static_cast<double>(lines);
     state.counters["raw"] = static_cast<double>(book.stats.rawBytes);
     state.counters["packed"] = static_cast<double>(book.stats.packedBytes);
     state.counters["share_pct"] = share(book);
 }
 BENCHMARK(BuildLargestBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every README and .md of /usr/share/doc made into a book, once.
+void Corpus(benchmark::State& state) {
+    const std::vector<std::string> names = corpusFiles();
+    std::vector<std::string> texts;
+    for (const std::string& f : names) texts.push_back(readText(f));
+    int made = 0, tooLarge = 0, failed = 0;
+    for (auto _ : state) {
+        made = tooLarge = failed = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            Diagnostics d;
+            const BuiltBook b = build(texts[i], names[i], 400, &d);
+            if (b.ok) {
+                ++made;
+            } else if (d.format().find("too large for a book") != std::string::npos) {
+                ++tooLarge;
+            } else {
+                ++failed;
+            }
+        }
+    }
+    state.counters["files"] = static_cast<double>(names.size());
+    state.counters["made"] = made;
+    state.counters["too_large"] = tooLarge;
+    state.counters["failed"] = failed;
+}
+BENCHMARK(Corpus)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,4 +1,4 @@
-/* Tests of the built-in sample book (made from examples/sample-book.txt):
+/* Tests of the built-in sample book (made from examples/sample-book.md):
  * sound, within every limit, and holding each kind of content a book can have. Lines are 1-based; widths are
  * screen columns after the left margin. */
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The book image that travels inside the program: the array kSampleImage,
-// made at build time from examples/sample-book.txt by quire-make, lives in
+// made at build time from examples/sample-book.md by quire-make, lives in
 // the ELF section .quire_book on its own. quire-make binds a book by writing
 // its image over that section in a copy of the viewer, so the program reads
 // whichever book it carries from its own memory. All of it lives in the

@@ -10,7 +10,7 @@
 # with g++ in binutils.)
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libncurses-dev)
+build_packages=(cmake make g++ pkg-config libncurses-dev libcmark-gfm-dev libcmark-gfm-extensions-dev)
 test_packages=(libgtest-dev libbenchmark-dev libvterm-dev)
 fuzz_packages=(clang libclang-rt-dev)
 package_packages=(dpkg-dev man-db)

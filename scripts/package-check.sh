@@ -53,7 +53,7 @@ dpkg-deb -x "$deb" "$work/root"
 for f in usr/bin/quire usr/bin/quire-make usr/share/quire/HELP.DOC \
          usr/share/man/man1/quire.1.gz usr/share/man/man1/quire-make.1.gz \
          usr/share/doc/quire/README.md usr/share/doc/quire/copyright \
-         usr/share/doc/quire/examples/every-feature.txt \
+         usr/share/doc/quire/examples/every-feature.md \
          usr/share/bash-completion/completions/quire-make; do
   [ -e "$work/root/$f" ] || fail "the package does not hold /$f"
 done
@@ -84,8 +84,8 @@ shows() {
 shows /usr/bin/quire "A reader for books in the terminal"
 
 # A book bound by the installed quire-make from the installed viewer.
-printf -- '---\nshort-title: Packaged\n---\nA book made from the installed quire.\n' >"$work/book.txt"
-/usr/bin/quire-make -q "$work/book.txt" -o "$work/book"
+printf -- '---\nshort-title: Packaged\n---\nA book made from the installed quire.\n' >"$work/book.md"
+/usr/bin/quire-make -q "$work/book.md" -o "$work/book"
 /usr/bin/quire-make --dump "$work/book" | grep -q "A book made from the installed quire" ||
   fail "quire-make --dump does not read the installed book"
 viewer_size="$(stat -c %s /usr/bin/quire)"

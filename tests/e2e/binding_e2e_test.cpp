@@ -49,10 +49,10 @@ TEST(Binding, BoundBookIsShown) {
 // dump still reads it from the file's section.
 TEST(Binding, StrippedBookKeepsItsBook) {
     const std::string dir = ::testing::TempDir();
-    const std::string source = dir + "/stripped-book.txt";
-    std::string text = "---\nshort-title: Bound book\n---\n```\n";
-    for (int i = 1; i <= 40; ++i) text += "Bound line " + std::to_string(i) + "\n";
-    text += "```\n";
+    const std::string source = dir + "/stripped-book.md";
+    // One paragraph of 40 lines ended by hard breaks, at the left edge.
+    std::string text = "---\nshort-title: Bound book\nmargin: 0\n---\n";
+    for (int i = 1; i <= 40; ++i) text += "Bound line " + std::to_string(i) + (i < 40 ? "\\\n" : "\n");
     {
         std::ofstream(source, std::ios::binary) << text;
     }

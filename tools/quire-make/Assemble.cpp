@@ -8,8 +8,11 @@
 
 #include <algorithm>
 
+#include "tools/quire-make/Packer.h"
+
 #include "book/BookBuilder.h"
 #include "book/LineDecoder.h"
+#include "book/LineReader.h"
 #include "book/Validator.h"
 
 namespace quire::make {
@@ -83,9 +86,12 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
     }
     if (all.size() > static_cast<std::size_t>(kMaxLines)) {
         const BookLine& over = *all[static_cast<std::size_t>(kMaxLines)];
-        diagnostics.error(over.pos, "this gives line " + withCommas(kMaxLines + 1) + " of the book" +
-                                        (source.menuLines.empty() ? "" : " (menu lines included)") +
-                                        ", more than the " + withCommas(kMaxLines) + " lines a book can hold");
+        diagnostics.error(over.pos, "the text is too large for a book: it gives " + withCommas(all.size()) +
+                                        " lines" + (source.menuLines.empty() ? "" : " (menu lines included)") + ", " +
+                                        withCommas(all.size() - kMaxLines) + " more than the " +
+                                        withCommas(kMaxLines) + " lines a book can hold, and line " +
+                                        withCommas(kMaxLines + 1) + " comes from here (make it into several books)");
+        return built;
     }
 
     std::vector<Stored> stored(all.size());
@@ -132,6 +138,29 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
     }
     if (diagnostics.hasErrors()) return built;
 
+    // No dictionary can make the text fit: refused before one is chosen.
+    std::size_t least = 0;
+    for (const Stored& st : stored) {
+        least += 1 + (st.line->kind == LineKind::Text && !st.literal && s.packed
+                          ? st.prefix.size() + (st.segment.size() + kMaxGroup - 1) / kMaxGroup
+                          : st.bytes.size());
+        if (least > kPackedTextSize) {
+            std::size_t all = least;
+            for (const Stored* rest = &st + 1; rest < stored.data() + stored.size(); ++rest) {
+                all += 1 + (rest->line->kind == LineKind::Text && !rest->literal && s.packed
+                                ? rest->prefix.size() + (rest->segment.size() + kMaxGroup - 1) / kMaxGroup
+                                : rest->bytes.size());
+            }
+            diagnostics.error(st.line->pos,
+                              "the text is too large for a book: even packed it takes at least " + withCommas(all) +
+                                  " bytes, " + withCommas(all - kPackedTextSize) + " more than the " +
+                                  withCommas(kPackedTextSize) + "-byte text area, which it passes with this line (" +
+                                  withCommas(built.stats.rawBytes) + " bytes unpacked; a book holds about 120 KB "
+                                  "of prose: make it into several books)");
+            return built;
+        }
+    }
+
     if (s.packed) {
         ChooseOptions choose;
         choose.hiddenChar = s.hiddenChar;
@@ -150,9 +179,12 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
     }
     built.stats.packedBytes = total;
     if (crossing) {
-        diagnostics.error(crossing->pos, "the packed text passes the " + withCommas(kPackedTextSize) +
-                                             "-byte text area with this line; the book takes " + withCommas(total) +
-                                             " bytes, " + withCommas(total - kPackedTextSize) + " too many");
+        diagnostics.error(crossing->pos, "the text is too large for a book: the packed text passes the " +
+                                             withCommas(kPackedTextSize) + "-byte text area with this line; the book "
+                                             "takes " + withCommas(total) + " bytes, " +
+                                             withCommas(total - kPackedTextSize) + " too many (about " +
+                                             std::to_string(100 * kPackedTextSize / total) +
+                                             "% of it fits: shorten it or make it into several books)");
         return built;
     }
 
@@ -165,7 +197,7 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
         .packed(s.packed)
         .outputPermission(s.output)
         .hiddenChar(s.hiddenChar)
-        .shortTitle(s.shortTitle);
+        .shortTitle(s.shortTitle.value_or(""));
     for (const std::string& t : s.titleLines) b.titleLine(t);
     for (const std::string& t : s.infoLines) b.infoLine(t);
     for (std::size_t k = 0; k < built.dictionary.entries.size(); ++k) {

@@ -1,7 +1,10 @@
-// From a parsed source to a book image: each line in its stored form
-// (packed, literal or cell runs), the dictionary, the record's settings and
-// tables, with every limit of the book image checked and blamed on the
-// source line that breaks it. Book lines are 1-based in messages.
+// From the book lines a reader gave to a book image: each line in its
+// stored form (packed, literal or cell runs), the dictionary, the record's
+// settings and tables, with every limit of the book image checked and
+// blamed on the source line that breaks it. A text too large for the book
+// is refused as soon as that is certain: before the dictionary is chosen
+// when even the best packing could not make it fit. Book lines are 1-based
+// in messages.
 #pragma once
 
 #include <string>
@@ -9,7 +12,7 @@
 
 #include "book/BookImage.h"
 #include "tools/quire-make/Packer.h"
-#include "tools/quire-make/Source.h"
+#include "tools/quire-make/BookSource.h"
 
 namespace quire::make {
 

@@ -15,9 +15,9 @@ TEST(Dump, ShowsEveryPartOfTheBook) {
     const auto b = test::buildText(
         "---\nshort-title: Short\ntitle: The title\ninfo: About it\nmargin: 2\nscheme: 5\n"
         "text-colour: white on blue\noutput: print\n---\n"
-        "# *Chapter one* | One\nthe text of the book, the text of the book\n\n"
-        "\xE2\x95\x94\xE2\x95\x90 box\n@cells 1Fh:\xE2\x95\x90*3 70h:-*2\n@cells x*2\n"
-        "[X:prog] run it\n-C-screen only\n@page\n```menu\nmenu line\n```\n");
+        "# Chapter one\nthe text of the book, the text of the book\n\n"
+        "# Two\n\n\xE2\x95\x94\xE2\x95\x90 box\n\n```cells\n1Fh:\xE2\x95\x90*3 70h:-*2\nx*2\n```\n\n"
+        "```raw\n[X:prog] run it\n-C-screen only\n\f\n```\n\n```menu\nmenu line\n```\n");
     ASSERT_TRUE(b.book.ok) << b.diagnostics.format();
     const std::string d = dumpBook(b.book.image);
     const char* parts[] = {
@@ -27,11 +27,11 @@ TEST(Dump, ShowsEveryPartOfTheBook) {
         "text 1Fh",
         "  output            1 (print)\n",
         "  hidden character  1Fh (\xE2\x96\xBC)\n",
-        "  picture menu      1 lines (11..11)\n",
+        "  picture menu      1 lines (17..17)\n",
         "Short title         \"Short\"\n",
         "   1  \"The title\"\n",
         "   1  \"About it\"\n",
-        "Sections (1, 1 with titles)\n   1  line     2  \"One\"",
+        "Sections (2, 2 with titles)\n   1  line     2  \"Chapter one\"",
         "<b>Chapter one</b>\n",
         "Dictionary (codes 7Fh..FEh)\n  7Fh \"",
         "     1  text       2  <hidden>\n",
@@ -45,7 +45,7 @@ TEST(Dump, ShowsEveryPartOfTheBook) {
         "[X:prog] run it\n",
         "-C-screen only\n",
         "<ff>\n",
-        "Picture menu lines (1)\n    11  ",
+        "Picture menu lines (1)\n    17  ",
         "menu line\n",
     };
     for (const char* p : parts) EXPECT_TRUE(has(d, p)) << "missing: " << p << "\n" << d;

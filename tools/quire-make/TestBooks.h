@@ -10,7 +10,7 @@
 #include "book/LineDecoder.h"
 #include "book/Validator.h"
 #include "tools/quire-make/Assemble.h"
-#include "tools/quire-make/Source.h"
+#include "tools/quire-make/Reader.h"
 
 namespace quire::make::test {
 
@@ -20,10 +20,12 @@ struct Built {
     BuiltBook book;
 };
 
-inline Built buildText(std::string_view text, ParseOptions options = {}, int swapTrials = 60) {
+// Reads `text` as Markdown unless the options say otherwise.
+inline Built buildText(std::string_view text, ReadOptions options = {}, int swapTrials = 60) {
     Built b;
-    b.diagnostics.fileName = "book.txt";
-    b.source = parseSource(text, options, b.diagnostics);
+    if (options.name.empty()) options.name = "book.md";
+    b.diagnostics.fileName = options.name;
+    b.source = readSource(text, options, b.diagnostics);
     if (!b.diagnostics.hasErrors()) {
         AssembleOptions assemble;
         assemble.swapTrials = swapTrials;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -21,7 +22,8 @@
 #include "tools/quire-make/Assemble.h"
 #include "tools/quire-make/Cp437.h"
 #include "tools/quire-make/Dump.h"
-#include "tools/quire-make/Source.h"
+#include "tools/quire-make/Charset.h"
+#include "tools/quire-make/Reader.h"
 
 #ifndef QUIRE_VERSION
 #define QUIRE_VERSION "0"
@@ -37,6 +39,7 @@ Turns the text SOURCE into a quire book: a copy of the quire viewer that
 carries the book image in place of its built-in sample book (in the ELF
 section .quire_book) and shows the book when run. The copy leaves out the
 viewer's debug information and symbol tables; strip keeps the book.
+SOURCE "-" reads the standard input.
 
 Options:
   -o, --output FILE    write the bound book to FILE (default: SOURCE without
@@ -44,23 +47,53 @@ Options:
       --image FILE     write only the 102,368-byte book image to FILE
       --cpp-array FILE write the image as C++ source defining
                        quire::kSampleImage (book/SampleImage.h)
-      --viewer PATH    the viewer to copy (default: quire beside quire-make)
-      --replace CHAR   put CHAR for characters outside code page 437, with a
-                       warning for each line where it happens
+      --viewer PATH    the viewer to copy (default: quire beside quire-make,
+                       else quire on PATH)
+      --markdown       read SOURCE as Markdown (the default for .md, .markdown
+                       and standard input)
+      --plain          read SOURCE as plain text (the default for .txt, names
+                       without an extension and any other)
+      --replace TEXT   what stands for a character that has no
+                       transliteration to code page 437 (default "?"; may be
+                       empty)
   -q, --quiet          no report of sizes
       --dump BOOK      print a bound book, a viewer's own book or an image in
                        readable form
       --help           show this help
       --version        show the version
 
-The source is UTF-8 text. It may open with a front matter of settings:
+Markdown (CommonMark with GitHub's tables, strikethrough, autolinks, task
+lists and footnotes) becomes a book for an 80-column screen:
+
+  # Heading, ## Heading  the highest level that occurs more than once makes
+                       the sections of the section menu (titles of 40
+                       characters at most); a lone heading above them titles
+                       the book; other headings are bold lines
+  paragraphs           wrapped to the width; a hard break breaks
+  **strong** *emphasis* `code`   bold, italic, underlined
+  [text](url)          the text and a number; the numbered targets are
+                       listed at the end of the section
+  ![alt](image)        [alt]
+  lists, > quotes      bullets or numbers, nested lists indented; a bar
+  code blocks          as written (not wrapped)
+  ---                  a rule
+  tables               drawn with box characters
+  [text](run:PROG ARGS)  a program tag: X runs PROG from the line (options
+                       -P and -S may come first: run:-P PROG)
+  ```raw               lines exactly as written: "[X:PROG]text" is a
+                       program tag, "-C-text" a line for the screen only
+  ```cells             lines of character runs [ATTR:]CHAR[*COUNT], e.g.
+                       0Bh:═*40 or '-'*10 or C4h*20
+  ```menu, ```menu cells  the section menu's picture background lines
+
+The text may open with settings between two "---" lines:
 
   ---
   short-title: My book           (at most 30 characters; top bar)
   title: My Book                 (up to 3 lines of 40; the section menu)
   info: Written by me, 2024.     (up to 10 lines of 58; information screen)
   margin: 2                      (blank columns before each line; 0..40)
-  width: 76                      (paragraph width; default 80 - margin)
+  width: 76                      (paragraph width; default 78 - margin)
   scheme: 1                      (colour scheme at start, 0..18)
   bar-colour: black on cyan      (scheme 1 colours: bar, text, bold,
   text-colour: white on blue      italic and underline; a colour is
@@ -77,44 +110,12 @@ The source is UTF-8 text. It may open with a front matter of settings:
   replacement: ?                 (as --replace)
   ---
 
-The body, line by line:
+Plain text keeps its lines (tabs expanded, a line wider than the screen
+wrapped); a form feed starts a section, titled by its first line.
 
-  # Heading                a new section, titled "Heading" in the section
-                           menu; the heading line is shown as written (with
-                           markup), the menu title is its plain text
-  # Long heading | Menu    the menu title follows the "|"
-  # | Menu                 a section with a menu title and no heading line
-  ## Heading               a section without a menu title (after all the
-                           titled ones)
-  text lines               paragraphs, separated by blank lines, wrapped to
-                           the width; the first line's indent is kept for
-                           every line; "- ", "+ ", "1. " or "1) " begin a
-                           list item, whose lines hang under its text
-  (blank line)             one blank line of the book
-  ```                      a verbatim block up to the next ``` line: lines
-                           keep their breaks, spaces and tabs (a tab shows
-                           as 8 blanks); markup works
-  ```raw                   the same without markup and escapes
-  ```menu                  the section menu's picture background lines
-                           (verbatim); the menu then has no border
-  @cells RUN RUN ...       a line of character runs: [ATTR:]CHAR[*COUNT],
-                           e.g. 0Bh:═*40 or '-'*10 or C4h*20; with
-                           attributes in every run or in none
-  @page                    a page break (form feed) for printing
-  -C-text                  a line shown on the screen only
-  [X:PROG ARGS]text        a program tag line: the tag is passed on as it
-                           stands, the text after it is shown
-                           (only a line that begins with "-C-" or "[X" as
-                           written is one; escaped, or in a heading, they
-                           are an error: put "\ " before them for text)
-  %% comment               left out (outside blocks)
-
-Markup: *bold*, ~italic~, ^underlined^; a span may run over several lines of
-a paragraph or block and must close in it. A backslash before a punctuation
-character writes it as it is (\*, \~, \^, \\, \#, \@, \|), "\ " is a space
-that never breaks a line. Characters are converted to code page 437.
-
-Errors name the file, line and column and end with exit code 1.
+Characters outside code page 437 are transliterated (curly quotes to
+straight ones, a dash to --, the euro sign to EUR). Warnings and errors name
+the file, line and column; errors end with exit code 1.
 )";
 }
 
@@ -123,9 +124,26 @@ namespace {
 struct Options {
     std::string source;
     std::string output, image, cpp, viewer, dump;
-    std::optional<std::uint8_t> replacement;
+    std::optional<std::string> replacement;
+    SourceFormat format = SourceFormat::Automatic;
     bool quiet = false, help = false, version = false;
 };
+
+// Reads standard input to its end.
+bool readStdin(std::vector<std::uint8_t>& bytes, std::string& error) {
+    bytes.clear();
+    std::uint8_t buf[65536];
+    while (true) {
+        const ssize_t n = read(0, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::string("cannot read the standard input: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+}
 
 // Reads the whole file; a directory or a read error is an error, not an
 // exception (the stream library throws on a failed read of a directory).
@@ -174,12 +192,25 @@ std::string defaultOutput(const std::string& source) {
     return source.substr(0, dot);
 }
 
-std::optional<std::uint8_t> replacementOf(const std::string& value) {
-    const Utf8Char c = readUtf8(value, 0);
-    if (!c.ok || static_cast<std::size_t>(c.length) != value.size()) return std::nullopt;
-    const std::optional<std::uint8_t> code = cp437Code(c.value);
-    if (!code || *code < 0x20 || *code == 0x7F) return std::nullopt;
-    return code;
+// The viewer to copy: quire beside quire-make, else the first quire on
+// PATH that is an executable file.
+std::string findViewer() {
+    const std::string beside = selfDirectory() + "/quire";
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        std::size_t colon = dirs.find(':', at);
+        if (colon == std::string::npos) colon = dirs.size();
+        const std::string dir = colon == at ? "." : dirs.substr(at, colon - at);
+        const std::string candidate = dir + "/quire";
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        at = colon + 1;
+    }
+    return beside;  // missing: its read fails with a message that names it
 }
 
 // Empty on success, otherwise the usage problem.
@@ -219,9 +250,16 @@ std::string parseArgs(const std::vector<std::string>& args, Options& o) {
             std::string v;
             problem = take(v);
             if (problem.empty()) {
-                o.replacement = replacementOf(v);
-                if (!o.replacement) problem = "--replace takes one printable character of code page 437";
+                if (!isValidUtf8(v)) {
+                    problem = "--replace takes UTF-8 text";
+                } else {
+                    o.replacement = v;
+                }
             }
+        } else if (a == "--plain") {
+            o.format = SourceFormat::PlainText;
+        } else if (a == "--markdown") {
+            o.format = SourceFormat::Markdown;
         } else if (a == "-q" || a == "--quiet") {
             o.quiet = true;
         } else if (a == "--help" || a == "-h") {
@@ -399,27 +437,31 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     if (o.output.empty() && o.image.empty() && o.cpp.empty()) {
         o.output = defaultOutput(o.source);
+        if (o.output.empty() && o.source == "-") {
+            err << "quire-make: name the book with -o (the text comes from the standard input)\n";
+            return 2;
+        }
         if (o.output.empty()) {
             err << "quire-make: name the book with -o (the source " << o.source << " has no extension to drop)\n";
             return 2;
         }
     }
     for (const std::string* target : {&o.output, &o.image, &o.cpp}) {
-        if (*target == o.source) {
+        if (*target == o.source && o.source != "-") {
             err << "quire-make: the output " << *target << " would overwrite the source\n";
             return 2;
         }
     }
 
     std::vector<std::uint8_t> sourceBytes;
-    if (!readFile(o.source, sourceBytes, error)) {
+    if (o.source == "-" ? !readStdin(sourceBytes, error) : !readFile(o.source, sourceBytes, error)) {
         err << "quire-make: " << error << "\n";
         return 1;
     }
     // The viewer is read before anything is built, so a missing one fails fast.
     std::vector<std::uint8_t> viewer;
     if (!o.output.empty()) {
-        const std::string viewerPath = o.viewer.empty() ? selfDirectory() + "/quire" : o.viewer;
+        const std::string viewerPath = o.viewer.empty() ? findViewer() : o.viewer;
         if (!readFile(viewerPath, viewer, error)) {
             err << "quire-make: " << error << " (the viewer to copy; name it with --viewer)\n";
             return 1;
@@ -427,11 +469,13 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
 
     Diagnostics diagnostics;
-    diagnostics.fileName = o.source;
-    ParseOptions parseOptions;
-    parseOptions.replacement = o.replacement;
+    diagnostics.fileName = o.source == "-" ? "<stdin>" : o.source;
+    ReadOptions readOptions;
+    readOptions.replacement = o.replacement;
+    readOptions.format = o.format;
+    readOptions.name = o.source;
     const std::string text(sourceBytes.begin(), sourceBytes.end());
-    const BookSource source = parseSource(text, parseOptions, diagnostics);
+    const BookSource source = readSource(text, readOptions, diagnostics);
     BuiltBook built;
     if (!diagnostics.hasErrors()) built = assembleBook(source, diagnostics);
     err << diagnostics.format();

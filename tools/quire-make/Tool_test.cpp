@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 
@@ -83,8 +84,8 @@ protected:
 };
 
 TEST_F(ToolTest, BindsTheBookToACopyOfTheViewer) {
-    write("book.txt", "---\nshort-title: Test\n---\n# One\nHello, *world*.\n");
-    ASSERT_EQ(run({path("book.txt"), "--viewer", path("viewer")}), 0) << err.str();
+    write("book.md", "---\nshort-title: Test\n---\n# One\nHello, *world*.\n");
+    ASSERT_EQ(run({path("book.md"), "--viewer", path("viewer")}), 0) << err.str();
     const std::vector<std::uint8_t> bound = bytesOf("book");
     std::string error;
     const std::vector<std::uint8_t> stripped = stripUnloadedSections(bytesOf("viewer"), error);
@@ -106,9 +107,9 @@ TEST_F(ToolTest, BindsTheBookToACopyOfTheViewer) {
     struct stat st;
     ASSERT_EQ(stat(path("book").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
-    EXPECT_NE(out.str().find("3 lines"), std::string::npos) << out.str();  // hidden, heading, text
+    EXPECT_NE(out.str().find("3 lines"), std::string::npos) << out.str();  // heading, blank, text
     EXPECT_NE(out.str().find("packed"), std::string::npos);
-    EXPECT_EQ(files(), (std::vector<std::string>{"book", "book.txt", "viewer"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"book", "book.md", "viewer"}));
 }
 
 TEST_F(ToolTest, RebindingABoundBookReplacesItsBook) {
@@ -170,17 +171,17 @@ TEST_F(ToolTest, AViewerWithoutABookSectionIsRefused) {
 }
 
 TEST_F(ToolTest, AFailedRunLeavesNoFile) {
-    write("bad.txt", "fine\nbroken *bold\n");
+    write("bad.md", "---\nmargin: 99\n---\nfine\n");
     write("book", "old contents");
-    EXPECT_EQ(run({path("bad.txt"), "-o", path("book"), "--viewer", path("viewer")}), 1);
-    EXPECT_NE(err.str().find(path("bad.txt") + ":2:8: error: the bold span"), std::string::npos) << err.str();
+    EXPECT_EQ(run({path("bad.md"), "-o", path("book"), "--viewer", path("viewer")}), 1);
+    EXPECT_NE(err.str().find(path("bad.md") + ":2:9: error: margin must be"), std::string::npos) << err.str();
     EXPECT_EQ(read("book"), "old contents");
-    EXPECT_EQ(files(), (std::vector<std::string>{"bad.txt", "book", "viewer"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"bad.md", "book", "viewer"}));
     // A viewer that cannot be read fails before anything is written.
     write("good.txt", "fine\n");
     EXPECT_EQ(run({path("good.txt"), "--viewer", path("missing")}), 1);
     EXPECT_NE(err.str().find("cannot read"), std::string::npos);
-    EXPECT_EQ(files(), (std::vector<std::string>{"bad.txt", "book", "good.txt", "viewer"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"bad.md", "book", "good.txt", "viewer"}));
 }
 
 // With several outputs a failure on any one leaves every target as it was:
@@ -247,18 +248,19 @@ TEST_F(ToolTest, ImageAndCppArray) {
 
 TEST_F(ToolTest, TheReportCountsInTheSingularForOne) {
     const struct {
+        const char* name;
         const char* source;
         const char* report;
     } cases[] = {
-        {"x\n", ": 1 line, 0 sections (0 with titles)\n"},
-        {"# A\n", ": 2 lines, 1 section (1 with a title)\n"},  // hidden, heading
-        {"# A\n```menu\nm\n```\n", ": 2 lines and 1 menu line, 1 section (1 with a title)\n"},
-        {"# A\n# B\n## C\n```menu\nm\nn\n```\n", ": 6 lines and 2 menu lines, 3 sections (2 with titles)\n"},
+        {"book.md", "x\n", ": 1 line, 0 sections (0 with titles)\n"},
+        {"book.txt", "\fA\n", ": 2 lines, 1 section (1 with a title)\n"},  // hidden, A
+        {"book.md", "x\n\n```menu\nm\n```\n", ": 1 line and 1 menu line, 0 sections (0 with titles)\n"},
+        {"book.md", "# A\n\n# B\n\n```menu\nm\nn\n```\n", ": 5 lines and 2 menu lines, 2 sections (2 with titles)\n"},
     };
     for (const auto& c : cases) {
-        write("book.txt", c.source);
-        ASSERT_EQ(run({path("book.txt"), "--image", path("book.img")}), 0) << err.str();
-        EXPECT_EQ(out.str().substr(0, out.str().find('\n') + 1), path("book.txt") + c.report) << c.source;
+        write(c.name, c.source);
+        ASSERT_EQ(run({path(c.name), "--image", path("book.img")}), 0) << err.str();
+        EXPECT_EQ(out.str().substr(0, out.str().find('\n') + 1), path(c.name) + c.report) << c.source;
     }
 }
 
@@ -283,7 +285,8 @@ TEST_F(ToolTest, UsageAndInputErrors) {
         {{path("noext")}, 2, "name the book with -o"},
         {{path("book.txt"), "-o"}, 2, "-o needs a value"},
         {{path("book.txt"), "-o", path("book.txt")}, 2, "would overwrite the source"},
-        {{path("book.txt"), "--replace", "ab"}, 2, "--replace takes one"},
+        {{path("book.txt"), "--replace", "\xFF"}, 2, "--replace takes UTF-8 text"},
+        {{"-"}, 2, "name the book with -o (the text comes from the standard input)"},
         {{path("missing.txt"), "--image", path("x")}, 1, "cannot read"},
         {{path("shelf.txt"), "--image", path("x")}, 1, "Is a directory"},
         {{path("book.txt"), "-o", path("x"), "--viewer", dir}, 1, "Is a directory"},
@@ -297,19 +300,91 @@ TEST_F(ToolTest, UsageAndInputErrors) {
     }
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(out.str().find("Usage: quire-make"), std::string::npos);
-    EXPECT_NE(out.str().find("@cells"), std::string::npos);
+    EXPECT_NE(out.str().find("```cells"), std::string::npos);
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out.str().rfind("quire-make ", 0), 0u);
     EXPECT_NE(out.str().find("\nCopyright (c) "), std::string::npos) << out.str();
     rmdir(path("shelf.txt").c_str());
 }
 
-TEST_F(ToolTest, ReplaceOptionTurnsErrorsIntoWarnings) {
-    write("book.txt", "\xE2\x80\x9Cquoted\xE2\x80\x9D\n");
-    EXPECT_EQ(run({path("book.txt"), "--image", path("i")}), 1);
-    EXPECT_NE(err.str().find(":1:1: error:"), std::string::npos) << err.str();
-    EXPECT_EQ(run({path("book.txt"), "--image", path("i"), "--replace=\""}), 0) << err.str();
-    EXPECT_NE(err.str().find(":1:1: warning:"), std::string::npos) << err.str();
+// No character is an error: curly quotes are transliterated with a summary
+// warning, and --replace says what stands for a character that has no
+// transliteration (any text, also none).
+TEST_F(ToolTest, ReplaceNamesWhatStandsForAnUntransliterableCharacter) {
+    write("book.md", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x9C\x93\n");
+    const struct {
+        std::vector<std::string> extra;
+        const char* line;
+    } cases[] = {
+        {{}, "\"quoted\" ?"},
+        {{"--replace=[x]"}, "\"quoted\" [x]"},
+        {{"--replace", ""}, "\"quoted\""},
+        {{"--replace", "\xE2\x80\xA6"}, "\"quoted\" ..."},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {path("book.md"), "--image", path("i")};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ASSERT_EQ(run(args), 0) << err.str();
+        EXPECT_NE(err.str().find(":1:1: warning: 2 characters outside code page 437 transliterated"), std::string::npos)
+            << err.str();
+        EXPECT_NE(err.str().find(":1:1: warning: 1 character has no transliteration"), std::string::npos) << err.str();
+        ASSERT_EQ(run({"--dump", path("i")}), 0);
+        EXPECT_NE(out.str().find(std::string(c.line) + "\n"), std::string::npos) << out.str();
+    }
+}
+
+// "-" reads the standard input, as Markdown unless --plain says otherwise.
+TEST_F(ToolTest, StandardInput) {
+    write("in.md", "# A\n\ntext\n\n# B\n\nmore\n");
+    const int saved = dup(0);
+    const int in = open(path("in.md").c_str(), O_RDONLY);
+    ASSERT_GE(in, 0);
+    dup2(in, 0);
+    close(in);
+    const int code = run({"-", "--image", path("i")});
+    dup2(saved, 0);
+    close(saved);
+    ASSERT_EQ(code, 0) << err.str();
+    EXPECT_EQ(out.str().rfind("-: 9 lines, 2 sections (2 with titles)", 0), 0u) << out.str();
+}
+
+// Without --viewer the viewer is quire beside quire-make, else quire on PATH.
+TEST_F(ToolTest, TheViewerIsFoundOnPath) {
+    mkdir(path("bin").c_str(), 0755);
+    write("bin/quire", read("viewer"));
+    chmod(path("bin/quire").c_str(), 0755);
+    write("book.md", "x\n");
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    setenv("PATH", (path("nowhere") + ":" + path("bin")).c_str(), 1);
+    const int code = run({path("book.md"), "-o", path("book")});
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(code, 0) << err.str();
+    EXPECT_EQ(read("book").size(), strippedViewerSize());
+    EXPECT_EQ(findBookSection(bytesOf("book")).error, "");
+    unlink(path("bin/quire").c_str());
+    rmdir(path("bin").c_str());
+}
+
+// A text too large for a book is refused before any packing is tried, with
+// how much too large it is and what to do.
+TEST_F(ToolTest, ATextTooLargeIsRefusedWithHowMuch) {
+    std::string big;
+    for (int i = 0; big.size() < 900000; ++i) big += "Paragraph " + std::to_string(i) + " of a long text, said twice.\n\n";
+    write("big.md", big);
+    EXPECT_EQ(run({path("big.md"), "--image", path("i")}), 1);
+    EXPECT_NE(err.str().find("error: the text is too large for a book"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("more than the 16,800 lines a book can hold, and line 16,801 comes from here (make it "
+                             "into several books)"),
+              std::string::npos)
+        << err.str();
+    std::string wide;
+    while (wide.size() < 700000) wide += "word after word after word after word, and more words again ";
+    write("wide.md", wide + "\n");
+    EXPECT_EQ(run({path("wide.md"), "--image", path("i")}), 1);
+    EXPECT_NE(err.str().find("even packed it takes at least"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("make it into several books"), std::string::npos) << err.str();
+    EXPECT_EQ(files(), (std::vector<std::string>{"big.md", "viewer", "wide.md"}));
 }
 
 }  // namespace

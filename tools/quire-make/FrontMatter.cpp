@@ -1,0 +1,297 @@
+/* Front matter: finding its lines, then one setting a line. Positions are
+ * 1-based lines of the whole text and character columns. */
+#include "tools/quire-make/FrontMatter.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "book/BookImage.h"
+#include "tools/quire-make/Cells.h"
+#include "tools/quire-make/Cp437.h"
+#include "tools/quire-make/Wrap.h"
+
+namespace quire::make {
+
+const char* const kSettingNames =
+    "short-title, title, info, margin, width, scheme, bar-colour, text-colour, bold-colour, italic-colour, "
+    "underline-colour, menu-colour, menu-highlight, menu-style, output, hidden-char, packed and replacement";
+
+namespace {
+
+constexpr int kMaxMargin = 40;
+constexpr int kMinWidth = 10, kMaxWidth = 255;
+
+std::string trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string lowerCase(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string hex2(unsigned v) {
+    static const char* digits = "0123456789ABCDEF";
+    return std::string{digits[(v >> 4) & 15], digits[v & 15]} + "h";
+}
+
+int columnOf(std::string_view line, std::size_t byteIndex) {
+    int column = 1;
+    for (std::size_t i = 0; i < byteIndex && i < line.size();) {
+        i += static_cast<std::size_t>(readUtf8(line, i).length);
+        ++column;
+    }
+    return column;
+}
+
+struct Line {
+    std::string_view text;
+    int number = 0;
+};
+
+bool isKeyLine(std::string_view t) {
+    std::size_t i = 0;
+    if (i >= t.size() || !std::isalpha(static_cast<unsigned char>(t[i]))) return false;
+    while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '-' || t[i] == '_')) ++i;
+    return i < t.size() && t[i] == ':';
+}
+
+std::optional<int> colourNumber(const std::string& name) {
+    static const std::pair<const char*, int> names[] = {
+        {"black", 0},       {"blue", 1},           {"green", 2},       {"cyan", 3},         {"red", 4},
+        {"magenta", 5},     {"brown", 6},          {"light grey", 7},  {"light gray", 7},   {"grey", 7},
+        {"gray", 7},        {"dark grey", 8},      {"dark gray", 8},   {"light blue", 9},   {"light green", 10},
+        {"light cyan", 11}, {"light red", 12},     {"light magenta", 13}, {"yellow", 14},   {"white", 15},
+    };
+    for (const auto& [n, v] : names) {
+        if (name == n) return v;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> colourValue(const std::string& value, SourcePos pos, Diagnostics& diag) {
+    if (const std::optional<int> v = hexByte(value)) return static_cast<std::uint8_t>(*v);
+    std::string words;
+    for (char c : lowerCase(value)) {
+        if (c == ' ' || c == '\t') {
+            if (!words.empty() && words.back() != ' ') words.push_back(' ');
+        } else {
+            words.push_back(c);
+        }
+    }
+    const std::size_t on = words.find(" on ");
+    if (on != std::string::npos) {
+        const std::optional<int> fg = colourNumber(words.substr(0, on));
+        const std::optional<int> bg = colourNumber(words.substr(on + 4));
+        if (fg && bg) return static_cast<std::uint8_t>(*bg << 4 | *fg);
+    }
+    diag.error(pos, "a colour is \"FOREGROUND on BACKGROUND\" with the PC colour names (black, blue, green, cyan, "
+                    "red, magenta, brown, light grey, dark grey, light blue, light green, light cyan, light red, "
+                    "light magenta, yellow, white) or an attribute byte such as 1Fh, not \"" + value + "\"");
+    return std::nullopt;
+}
+
+std::optional<int> numberValue(const std::string& value, SourcePos pos, int low, int high, const std::string& key,
+                               Diagnostics& diag) {
+    bool digits = !value.empty() && value.size() <= 4;
+    for (char c : value) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+    const int n = digits ? std::stoi(value) : -1;
+    if (!digits || n < low || n > high) {
+        diag.error(pos, key + " must be a number from " + std::to_string(low) + " to " + std::to_string(high) +
+                            ", not \"" + value + "\"");
+        return std::nullopt;
+    }
+    return n;
+}
+
+// The value without the quotes YAML allows around it.
+std::string unquoted(std::string v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        v = v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+void setting(const std::string& rawKey, const std::string& value, SourcePos keyPos, SourcePos valuePos,
+             std::vector<std::string>& seen, BookSettings& s, FrontMatter& front, Diagnostics& diag) {
+    std::string key = lowerCase(rawKey);
+    if (const std::size_t at = key.find("color"); at != std::string::npos) key.replace(at, 5, "colour");
+    std::replace(key.begin(), key.end(), '_', '-');
+    const bool repeatable = key == "title" || key == "info";
+    static const char* known[] = {"short-title", "title", "info", "margin", "width", "scheme", "bar-colour",
+                                  "text-colour", "bold-colour", "italic-colour", "underline-colour", "menu-colour",
+                                  "menu-highlight", "menu-style", "output", "hidden-char", "packed", "replacement"};
+    if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
+        diag.warning(keyPos, "unknown setting \"" + rawKey + "\" left out (the settings are " + kSettingNames + ")");
+        return;
+    }
+    if (!repeatable) {
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+            diag.error(keyPos, "the setting \"" + key + "\" is given twice");
+            return;
+        }
+        seen.push_back(key);
+    }
+    if (key == "short-title") {
+        front.shortTitle = {value, valuePos};
+    } else if (key == "title") {
+        if (front.titles.size() >= static_cast<std::size_t>(kMaxTitleLines)) {
+            diag.warning(keyPos, "more than " + std::to_string(kMaxTitleLines) + " title lines: this one is left out");
+            return;
+        }
+        front.titles.push_back({value, valuePos});
+    } else if (key == "info") {
+        if (front.infos.size() >= static_cast<std::size_t>(kMaxInfoLines)) {
+            diag.warning(keyPos, "more than " + std::to_string(kMaxInfoLines) +
+                                     " information lines: this one is left out");
+            return;
+        }
+        front.infos.push_back({value, valuePos});
+    } else if (key == "margin") {
+        if (auto n = numberValue(value, valuePos, 0, kMaxMargin, key, diag)) s.margin = static_cast<std::uint8_t>(*n);
+    } else if (key == "width") {
+        if (auto n = numberValue(value, valuePos, kMinWidth, kMaxWidth, key, diag)) s.width = *n;
+    } else if (key == "scheme") {
+        if (auto n = numberValue(value, valuePos, 0, 18, key, diag)) s.scheme = static_cast<std::uint8_t>(*n);
+    } else if (key == "menu-style") {
+        if (auto n = numberValue(value, valuePos, 0, 50, key, diag)) s.menuStyle = static_cast<std::uint8_t>(*n);
+    } else if (key.size() > 7 && (key.substr(key.size() - 7) == "-colour" || key == "menu-highlight")) {
+        const std::optional<std::uint8_t> attr = colourValue(value, valuePos, diag);
+        if (!attr) return;
+        std::uint8_t* field = key == "bar-colour"         ? &s.barAttr
+                              : key == "text-colour"      ? &s.normalAttr
+                              : key == "bold-colour"      ? &s.boldAttr
+                              : key == "italic-colour"    ? &s.italicAttr
+                              : key == "underline-colour" ? &s.underlineAttr
+                              : key == "menu-colour"      ? &s.menuWindowAttr
+                                                          : &s.menuHighlightAttr;
+        *field = *attr;
+    } else if (key == "output") {
+        const std::string v = lowerCase(value);
+        if (v == "none" || v == "0") {
+            s.output = 0;
+        } else if (v == "print" || v == "1") {
+            s.output = 1;
+        } else if (v == "print-and-file" || v == "print and file" || v == "2") {
+            s.output = 2;
+        } else {
+            diag.error(valuePos, "output is none, print or print-and-file, not \"" + value + "\"");
+        }
+    } else if (key == "packed") {
+        const std::string v = lowerCase(value);
+        if (v == "yes" || v == "no" || v == "true" || v == "false") {
+            s.packed = v == "yes" || v == "true";
+        } else {
+            diag.error(valuePos, "packed is yes or no, not \"" + value + "\"");
+        }
+    } else if (key == "hidden-char") {
+        std::optional<std::uint8_t> code;
+        if (const std::optional<int> h = hexByte(value)) {
+            code = static_cast<std::uint8_t>(*h);
+        } else {
+            const Utf8Char c = readUtf8(value, 0);
+            if (c.ok && static_cast<std::size_t>(c.length) == value.size()) code = cp437Code(c.value);
+        }
+        if (!code) {
+            diag.error(valuePos, "hidden-char must be one character of code page 437 or a code such as 1Fh, not \"" +
+                                     value + "\"");
+            return;
+        }
+        if (*code == 0x00 || *code == kLiteralMarker || *code == kCellLineWithAttributes || *code == ' ' ||
+            *code == kCR || *code == kTab || *code == kFormFeed || isToggleByte(*code)) {
+            diag.error(valuePos, "the hidden character cannot be " + hex2(*code) +
+                                     ": a line holding only it would not read as a hidden line");
+            return;
+        }
+        s.hiddenChar = *code;
+    } else if (key == "replacement") {
+        s.replacement = value;
+    }
+}
+
+}  // namespace
+
+std::string shortenAtWord(std::string_view text, std::size_t capacity) {
+    if (text.size() <= capacity) return std::string(text);
+    const std::size_t room = capacity >= 3 ? capacity - 3 : 0;
+    std::size_t cut = text.substr(0, room + 1).rfind(' ');
+    if (cut == std::string_view::npos || cut < room / 2) cut = room;
+    std::string out(text.substr(0, cut));
+    while (!out.empty() && (out.back() == ' ' || out.back() == ',' || out.back() == ';' || out.back() == ':')) {
+        out.pop_back();
+    }
+    return out + "...";
+}
+
+FrontMatter readFrontMatter(std::string_view text, BookSettings& settings, Diagnostics& diag) {
+    FrontMatter front;
+    std::size_t start = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
+    std::vector<Line> lines;
+    std::size_t at = start;
+    std::size_t end = std::string_view::npos;
+    int number = 1;
+    bool closed = false;
+    while (at < text.size()) {
+        std::size_t nl = text.find('\n', at);
+        const std::size_t lineEnd = nl == std::string_view::npos ? text.size() : nl;
+        const std::string_view l = text.substr(at, lineEnd - at);
+        const std::string t = trim(l);
+        if (number == 1) {
+            if (t != "---") return front;
+        } else if (t == "---" || t == "...") {
+            end = nl == std::string_view::npos ? text.size() : nl + 1;
+            closed = true;
+            break;
+        } else {
+            const bool continuation = !l.empty() && (l[0] == ' ' || l[0] == '\t' || l[0] == '-');
+            if (!t.empty() && t[0] != '#' && t.substr(0, 2) != "%%" && !continuation && !isKeyLine(t)) return front;
+            lines.push_back({l, number});
+        }
+        ++number;
+        if (nl == std::string_view::npos) break;
+        at = nl + 1;
+    }
+    if (!closed) return front;
+    front.bodyOffset = end;
+    front.bodyLine = number + 1;
+    std::vector<std::string> seen;
+    for (const Line& line : lines) {
+        const std::string_view l = line.text;
+        if (l.empty() || !isKeyLine(trim(l)) || l[0] == ' ' || l[0] == '\t') continue;
+        const std::size_t colon = l.find(':');
+        std::size_t v = colon + 1;
+        while (v < l.size() && (l[v] == ' ' || l[v] == '\t')) ++v;
+        setting(trim(l.substr(0, colon)), unquoted(trim(l.substr(v))), {line.number, 1},
+                {line.number, columnOf(l, v)}, seen, settings, front, diag);
+    }
+    if (settings.packed && isDictionaryCode(settings.hiddenChar)) {
+        diag.error({1, 1}, "in a packed book the hidden character cannot be " + hex2(settings.hiddenChar) +
+                               ", which stands for a dictionary entry (choose one below 7Fh or \"packed: no\")");
+    }
+    return front;
+}
+
+void applyFrontMatterTexts(const FrontMatter& front, BookSettings& s, Charset& charset, Diagnostics& diag) {
+    auto convert = [&](const std::pair<std::string, SourcePos>& v, std::size_t capacity, const char* what) {
+        std::string text = expandTabs(charset.text(v.first, v.second));
+        for (char& c : text) {
+            if (c == '\f' || c == '\t') c = ' ';
+        }
+        const std::string shortened = shortenAtWord(text, capacity);
+        if (shortened != text) {
+            diag.warning(v.second, std::string(what) + " is " + std::to_string(text.size()) +
+                                       " characters long, more than " + std::to_string(capacity) + "; shortened to \"" +
+                                       glyphsToUtf8(shortened) + "\"");
+        }
+        return shortened;
+    };
+    if (front.shortTitle) s.shortTitle = convert(*front.shortTitle, kShortTitleCapacity, "the short title");
+    for (const auto& t : front.titles) s.titleLines.push_back(convert(t, kTitleCapacity, "the title line"));
+    for (const auto& t : front.infos) s.infoLines.push_back(convert(t, kInfoCapacity, "the information line"));
+}
+
+}  // namespace quire::make

@@ -1,0 +1,388 @@
+// What Markdown becomes: a table of small inputs and the book lines they
+// give, written in the dump's notation (<b> </b> <i> </i> <u> </u> for the
+// toggles, <hidden> for the hidden character, glyphs in UTF-8), for every
+// element and for the texts that tripped the old reader; then sections and
+// titles, the front matter, quire's own blocks and the character set.
+#include <gtest/gtest.h>
+
+#include "tools/quire-make/Dump.h"
+#include "tools/quire-make/TestBooks.h"
+
+namespace quire::make {
+namespace {
+
+// The book lines of a Markdown text (a cell line as its characters), in
+// readable form, and the diagnostics.
+std::vector<std::string> bookLines(const std::string& text, Diagnostics& d, const std::string& name = "t.md") {
+    ReadOptions options;
+    options.name = name;
+    const BookSource s = readSource(text, options, d);
+    std::vector<std::string> out;
+    for (const BookLine& l : s.lines) {
+        if (l.kind == LineKind::Cells) {
+            std::string cells;
+            for (const CellRunSpec& r : l.runs) cells.append(r.count, static_cast<char>(r.ch));
+            out.push_back("cells:" + readableLine(cells, 0x1F));
+        } else {
+            out.push_back(readableLine(l.bytes, s.settings.hiddenChar));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> bookLines(const std::string& text) {
+    Diagnostics d;
+    std::vector<std::string> lines = bookLines(text, d);
+    EXPECT_FALSE(d.hasErrors()) << d.format();
+    return lines;
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+const std::string W = "---\nwidth: 20\n---\n";  // a narrow page
+
+TEST(Markdown, EachElement) {
+    const struct {
+        const char* name;
+        std::string source;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"paragraphs wrap and are separated", W + "aaa bbb ccc ddd eee fff\nggg\n\nhhh\n",
+         {"aaa bbb ccc ddd eee", "fff ggg", "", "hhh"}},
+        {"a hard break breaks", "one  \ntwo\\\nthree\n", {"one", "two", "three"}},
+        {"strong, emphasis and code", "**b** *i* `u` ***bi***",
+         {"<b>b</b> <i>i</i> <u>u</u> <b><i>bi</b></i>"}},
+        {"emphasis reopens on each line", W + "**aaa bbb ccc ddd eee fff**\n",
+         {"<b>aaa bbb ccc ddd eee</b>", "<b>fff</b>"}},
+        {"an inner span closing reopens the outer", "**a *b* c**", {"<b>a <i>b</i><b> c</b>"}},
+        {"strikethrough keeps its marks", "~~gone~~ here", {"~gone~ here"}},
+        {"a link shows its text and a number", "See [the site](https://example.org) now.",
+         {"See the site[1] now.", "", "[1] https://example.org"}},
+        {"the same target keeps its number", "[a](x.html) [b](y.html) [c](x.html)",
+         {"a[1] b[2] c[1]", "", "[1] x.html", "[2] y.html"}},
+        {"an autolink shows only itself", "<https://a.org> and www.b.org and c@d.org",
+         {"https://a.org and www.b.org and c@d.org"}},
+        {"a link within the book shows no number", "[up](#top)", {"up"}},
+        {"an image shows its alt text", "![a logo](logo.png) text", {"[a logo] text"}},
+        {"a badge: an image in a link", "[![build](b.svg)](https://ci.org)", {"[build][1]", "", "[1] https://ci.org"}},
+        {"inline HTML is reduced to its text", "a<br>b <b>c</b> <kbd>Esc</kbd> <span>d</span> &amp; <!-- x -->e",
+         {"a", "b <b>c</b> <u>Esc</u> d & e"}},
+        {"an HTML block is reduced to its text", "<div align=\"center\">\n<img src=\"l.png\" alt=\"Logo\">\n<p>Hi &amp; bye</p>\n</div>\n",
+         {"[Logo]", "Hi & bye"}},
+        {"an HTML table keeps its cells apart", "<table>\n<tr><th>Key</th><th>Use</th></tr>\n<tr><td>Q</td><td>quit</td></tr>\n</table>\n",
+         {"Key Use", "Q quit"}},
+        {"a bullet list", "- one\n- two\n  - inner\n- three\n", {"\xE2\x80\xA2 one", "\xE2\x80\xA2 two", "  - inner", "\xE2\x80\xA2 three"}},
+        {"list items hang", W + "* aaa bbb ccc ddd eee fff\n", {"\xE2\x80\xA2 aaa bbb ccc ddd", "  eee fff"}},
+        {"numbers are kept and aligned", "9. nine\n10. ten\n", {" 9. nine", "10. ten"}},
+        {"a list may start anywhere", "3) three\n4) four\n", {"3) three", "4) four"}},
+        {"a loose list keeps blank lines", "- a\n\n- b\n", {"\xE2\x80\xA2 a", "", "\xE2\x80\xA2 b"}},
+        {"task lists", "- [ ] to do\n- [x] done\n", {"[ ] to do", "[\xE2\x88\x9A] done"}},
+        {"a block quote gets a bar", "> quoted\n> text\n>\n> more\n",
+         {"\xE2\x94\x82 quoted text", "\xE2\x94\x82", "\xE2\x94\x82 more"}},
+        {"a list in a quote", "> - a\n>   b\n", {"\xE2\x94\x82 \xE2\x80\xA2 a b"}},
+        {"fenced code as written", "```c\nint  main()\n\tx;   \n```\n", {"  int  main()", "          x;"}},
+        {"indented code as written", "text\n\n    a   b\n", {"text", "", "  a   b"}},
+        {"code is not wrapped", W + "```\n" + std::string(30, 'x') + " y\n```\n", {"  " + std::string(30, 'x') + " y"}},
+        {"code in a list item", "- item\n\n  ```\n  code\n  ```\n", {"\xE2\x80\xA2 item", "", "    code"}},
+        {"a thematic break is a rule", W + "a\n\n***\n\nb\n", {"a", "", "cells:" + repeat("\xE2\x94\x80", 20), "", "b"}},
+        {"a table with alignment", "| a | b | c |\n|:--|:-:|--:|\n| 1 | 22 | 333 |\n",
+         {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90",
+          "\xE2\x94\x82 <b>a</b> \xE2\x94\x82 <b>b</b>  \xE2\x94\x82   <b>c</b> \xE2\x94\x82",
+          "\xE2\x95\x9E\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\xAA\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\xAA\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\xA1",
+          "\xE2\x94\x82 1 \xE2\x94\x82 22 \xE2\x94\x82 333 \xE2\x94\x82",
+          "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98"}},
+        {"footnotes", "Text[^n].\n\n[^n]: The note.\n", {"Text[^1].", "", "[^1]: The note."}},
+        {"a program tag is written explicitly", "[Press X for the date](run:date) now",
+         {"[X:date]Press X for the date now"}},
+        {"a program tag with options and parameters", "[go](<run:-P -S prog a b>)", {"[X -P -S:prog a b]go"}},
+        {"a program tag goes on the line where its text begins", W + "aaa bbb ccc ddd [run it](run:prog) x",
+         {"[X:prog]aaa bbb ccc ddd run", "it x"}},
+        {"two tags take two lines", "[a](run:p) [b](run:q)", {"[X:p]a", "[X:q]b"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bookLines(c.source), c.lines) << c.name;
+}
+
+// What the old reader got wrong: none of it is an error any more, and no
+// line becomes a program tag or a screen-only line by accident.
+TEST(Markdown, TrapsOfEverydayText) {
+    const struct {
+        const char* name;
+        std::string source;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"stars in prose", "sh*t happens\n\n2*3 = 6, a^b and ~/.bashrc\n\nsee /etc/*.conf",
+         {"sh*t happens", "", "2*3 = 6, a^b and ~/.bashrc", "", "see /etc/*.conf"}},
+        {"an at sign starts a line", "@someone said so", {"@someone said so"}},
+        {"a link at the start of a line", "[Xcode](https://example.org) is an IDE.",
+         {"Xcode[1] is an IDE.", "", "[1] https://example.org"}},
+        {"brackets that are not a link", "[X] done and [Xyz] too", {"<b></b>[X] done and [Xyz] too"}},
+        {"a line that would read as screen-only", "-C- is a flag", {"<b></b>-C- is a flag"}},
+        {"a wrapped line that would read as a tag", W + "aaaa bbbb cccc dddd [Xeee]", {"aaaa bbbb cccc dddd", "<b></b>[Xeee]"}},
+        {"a left arrow that would read as a cell line", "\xE2\x86\x90 back", {"<b></b>\xE2\x86\x90 back"}},
+        {"code that would read as a tag", "```\n[X:rm -rf]\n```\n", {"  [X:rm -rf]"}},
+        {"setext headings", "Title\n=====\n\ntext\n", {"<b>Title</b>", "", "text"}},
+        {"a table does not run into its paragraph", "text\n\n| a |\n|---|\n| b |\n",
+         {"text", "", "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90", "\xE2\x94\x82 <b>a</b> \xE2\x94\x82",
+          "\xE2\x95\x9E\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\xA1", "\xE2\x94\x82 b \xE2\x94\x82",
+          "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98"}},
+        {"backticks and links are not literal", "`ls -l` and [text](u)", {"<u>ls -l</u> and text[1]", "", "[1] u"}},
+        {"curly quotes, dashes, the ellipsis and the euro sign",
+         "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 wait\xE2\x80\xA6 \xE2\x82\xAC" "5 \xE2\x80\x98s\xE2\x80\x99",
+         {"\"quoted\" -- wait... EUR5 's'"}},
+        {"a glyph that is a toggle byte", "\xE2\x99\xA5 love", {"? love"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bookLines(c.source), c.lines) << c.name;
+}
+
+// Code keeps its lines up to the 255 characters a line holds; a table wider
+// than the page wraps its cells, and rules part its rows then.
+TEST(Markdown, LongCodeAndWideTables) {
+    Diagnostics d;
+    d.fileName = "w.md";
+    const std::vector<std::string> code = bookLines("text\n\n```\n" + std::string(300, 'x') + "\n```\n", d);
+    ASSERT_EQ(code.size(), 4u);
+    EXPECT_EQ(code[2], "  " + std::string(253, 'x'));
+    EXPECT_EQ(code[3], "  " + std::string(47, 'x'));
+    EXPECT_NE(d.format().find("w.md:4:1: warning: 1 code line is longer than the 255 characters a line holds"),
+              std::string::npos)
+        << d.format();
+    EXPECT_EQ(bookLines(W + "| a | b |\n|---|---|\n| one two three | four five |\n| x | y |\n"),
+              (std::vector<std::string>{
+                  "\xE2\x94\x8C" + repeat("\xE2\x94\x80", 10) + "\xE2\x94\xAC" + repeat("\xE2\x94\x80", 7) + "\xE2\x94\x90",
+                  "\xE2\x94\x82 <b>a</b>        \xE2\x94\x82 <b>b</b>     \xE2\x94\x82",
+                  "\xE2\x95\x9E" + repeat("\xE2\x95\x90", 10) + "\xE2\x95\xAA" + repeat("\xE2\x95\x90", 7) + "\xE2\x95\xA1",
+                  "\xE2\x94\x82 one two  \xE2\x94\x82 four  \xE2\x94\x82",
+                  "\xE2\x94\x82 three    \xE2\x94\x82 five  \xE2\x94\x82",
+                  "\xE2\x94\x9C" + repeat("\xE2\x94\x80", 10) + "\xE2\x94\xBC" + repeat("\xE2\x94\x80", 7) + "\xE2\x94\xA4",
+                  "\xE2\x94\x82 x        \xE2\x94\x82 y     \xE2\x94\x82",
+                  "\xE2\x94\x94" + repeat("\xE2\x94\x80", 10) + "\xE2\x94\xB4" + repeat("\xE2\x94\x80", 7) + "\xE2\x94\x98",
+              }));
+}
+
+TEST(Markdown, SectionsFromTheLevelThatRepeats) {
+    Diagnostics d;
+    ReadOptions options;
+    options.name = "doc/README.md";
+    const BookSource s = readSource(
+        "# The Project\n\nintro\n\n## Install\n\nstep\n\n### Details\n\n## Use\n\nrun [it](u)\n\n## Last\n", options, d);
+    ASSERT_FALSE(d.hasErrors()) << d.format();
+    // The lone top heading titles the book; the repeated level makes sections.
+    EXPECT_EQ(s.settings.titleLines, (std::vector<std::string>{"The Project"}));
+    EXPECT_EQ(s.settings.shortTitle, "The Project");
+    ASSERT_EQ(s.sections.size(), 3u);
+    EXPECT_EQ(s.sections[0].title, "Install");
+    EXPECT_EQ(s.sections[1].title, "Use");
+    EXPECT_EQ(s.lines[s.sections[0].firstLine].bytes, "\x06Install\x05");
+    EXPECT_EQ(s.lines[s.sections[0].firstLine - 1].bytes, "\x1F");
+    // A deeper heading is a bold line inside its section; the link targets
+    // come at the end of their section, before the next one.
+    std::vector<std::string> all;
+    for (const BookLine& l : s.lines) all.push_back(readableLine(l.bytes, 0x1F));
+    EXPECT_EQ(all, (std::vector<std::string>{"<b>The Project</b>", "", "intro", "", "<hidden>", "<b>Install</b>", "",
+                                             "step", "", "<b>Details</b>", "", "<hidden>", "<b>Use</b>", "", "run it[1]",
+                                             "", "[1] u", "", "<hidden>", "<b>Last</b>"}));
+}
+
+TEST(Markdown, TitlesAndHeadingsBeyondTheBooksRoom) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "# Chapter " + std::to_string(i) + "\n\nx\n\n";
+    text += "# A heading far longer than the forty characters of a title\n";
+    Diagnostics d;
+    d.fileName = "long.md";
+    ReadOptions options;
+    options.name = "long.md";
+    const BookSource s = readSource(text, options, d);
+    EXPECT_FALSE(d.hasErrors()) << d.format();
+    ASSERT_EQ(s.sections.size(), 56u);
+    EXPECT_EQ(s.settings.shortTitle, "long.md");  // no title: the file's name
+    const std::string all = d.format();
+    EXPECT_NE(all.find("long.md:225:1: warning: 5 headings from here on are bold lines"), std::string::npos) << all;
+    Diagnostics d2;
+    const BookSource t = readSource("# One\n\n# A heading far longer than the forty characters of a title\n", options, d2);
+    ASSERT_EQ(t.sections.size(), 2u);
+    EXPECT_EQ(t.sections[1].title, "A heading far longer than the forty...");
+    EXPECT_NE(d2.format().find(":3:1: warning: the section title"), std::string::npos) << d2.format();
+    EXPECT_FALSE(d2.hasErrors());
+}
+
+TEST(Markdown, FrontMatter) {
+    Diagnostics d;
+    d.fileName = "b.md";
+    ReadOptions options;
+    options.name = "b.md";
+    const BookSource s = readSource(
+        "---\n# comment\nshort-title: Short\ntitle: \"One\"\ntitle: Two\ninfo: First\ninfo:\nmargin: 4\nwidth: 60\n"
+        "scheme: 7\nbar-colour: black on cyan\ntext-color: White on Blue\nbold-colour: 1Eh\nitalic-colour: 0x1B\n"
+        "menu-style: 23\noutput: print\nhidden-char: \xE2\x96\xB2\npacked: no\nlayout: post\ntags:\n  - a\n---\nbody\n",
+        options, d);
+    ASSERT_FALSE(d.hasErrors()) << d.format();
+    const BookSettings& st = s.settings;
+    EXPECT_EQ(st.shortTitle, "Short");
+    EXPECT_EQ(st.titleLines, (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(st.infoLines, (std::vector<std::string>{"First", ""}));
+    EXPECT_EQ(st.margin, 4);
+    EXPECT_EQ(wrapWidth(st), 60);
+    EXPECT_EQ(st.scheme, 7);
+    EXPECT_EQ(st.barAttr, 0x30);
+    EXPECT_EQ(st.normalAttr, 0x1F);
+    EXPECT_EQ(st.boldAttr, 0x1E);
+    EXPECT_EQ(st.italicAttr, 0x1B);
+    EXPECT_EQ(st.menuStyle, 23);
+    EXPECT_EQ(st.output, 1);
+    EXPECT_EQ(st.hiddenChar, 0x1E);
+    EXPECT_FALSE(st.packed);
+    ASSERT_EQ(s.lines.size(), 1u);
+    // Unknown keys are warnings, in source order.
+    const std::string f = d.format();
+    EXPECT_NE(f.find("b.md:19:1: warning: unknown setting \"layout\""), std::string::npos) << f;
+    EXPECT_LT(f.find(":19:1:"), f.find(":20:1: warning: unknown setting \"tags\""));
+}
+
+TEST(Markdown, FrontMatterProblems) {
+    const struct {
+        const char* name;
+        std::string source;
+        bool error;
+        const char* message;
+    } cases[] = {
+        {"a bad colour", "---\ntext-colour: pink on blue\n---\nx\n", true, ":2:14: error: a colour is"},
+        {"a margin out of range", "---\nmargin: 41\n---\nx\n", true, ":2:9: error: margin must be a number from 0 to 40"},
+        {"a setting twice", "---\nmargin: 1\nmargin: 2\n---\nx\n", true, ":3:1: error: the setting \"margin\" is given twice"},
+        {"a hidden CR", "---\nhidden-char: 0Dh\n---\nx\n", true, "cannot be 0Dh"},
+        {"a hidden dictionary code in a packed book", "---\nhidden-char: 80h\n---\nx\n", true,
+         ":1:1: error: in a packed book the hidden character cannot be 80h"},
+        {"the same in an unpacked book", "---\nhidden-char: 80h\npacked: no\n---\nx\n", false, ""},
+        {"a long short title", "---\nshort-title: " + std::string(20, 'a') + " " + std::string(20, 'b') + "\n---\nx\n",
+         false, ":2:14: warning: the short title is 41 characters long, more than 30; shortened to \"aaaaaaaaaaaaaaaaaaaa...\""},
+        {"a fourth title line", "---\ntitle: a\ntitle: b\ntitle: c\ntitle: d\n---\nx\n", false, ":5:1: warning: more than 3 title lines"},
+    };
+    for (const auto& c : cases) {
+        Diagnostics d;
+        d.fileName = "f.md";
+        bookLines(c.source, d, "f.md");
+        EXPECT_EQ(d.hasErrors(), c.error) << c.name;
+        EXPECT_NE(d.format().find(c.message), std::string::npos) << c.name << "\n" << d.format();
+    }
+    // A text that merely opens with a rule has no front matter.
+    EXPECT_EQ(bookLines("---\nSome text\n\n---\n\nmore\n").size(), 7u);  // rule, text, rule, text
+}
+
+TEST(Markdown, QuireBlocks) {
+    Diagnostics d;
+    ReadOptions options;
+    options.name = "q.md";
+    const BookSource s = readSource(
+        "```raw\n[X:date]  *as* written\n-C-screen only\n\tTab\n```\n\n```cells\n1Fh:\xE2\x95\x90*3 70h:' '*2\n\n"
+        "-*4 C4h\n```\n\n```menu\nmenu line\n```\n\n```menu cells\n=*80\n```\n",
+        options, d);
+    ASSERT_FALSE(d.hasErrors()) << d.format();
+    ASSERT_EQ(s.lines.size(), 6u);
+    EXPECT_EQ(s.lines[0].bytes, "[X:date]  *as* written");
+    EXPECT_EQ(s.lines[1].bytes, "-C-screen only");
+    EXPECT_EQ(s.lines[2].bytes, "\tTab");
+    EXPECT_EQ(s.lines[4].kind, LineKind::Cells);
+    EXPECT_TRUE(s.lines[4].withAttributes);
+    ASSERT_EQ(s.lines[4].runs.size(), 2u);
+    EXPECT_EQ(s.lines[4].runs[0].ch, 0xCD);
+    EXPECT_EQ(s.lines[4].runs[1].attr, 0x70);
+    EXPECT_FALSE(s.lines[5].withAttributes);
+    EXPECT_EQ(s.lines[5].runs[1].ch, 0xC4);
+    ASSERT_EQ(s.menuLines.size(), 2u);
+    EXPECT_EQ(s.menuLines[0].bytes, "menu line");
+    EXPECT_EQ(s.menuLines[1].kind, LineKind::Cells);
+    // A bad run is an error that names its place.
+    Diagnostics e;
+    e.fileName = "q.md";
+    readSource("text\n\n```cells\nx*300 ab*3\n```\n", options, e);
+    EXPECT_NE(e.format().find("q.md:4:1: error: a run repeats its character at most 255 times"), std::string::npos)
+        << e.format();
+    EXPECT_NE(e.format().find("q.md:4:7: error: \"ab*3\" is not a cell run"), std::string::npos) << e.format();
+}
+
+TEST(Markdown, CharacterSummary) {
+    Diagnostics d;
+    d.fileName = "c.md";
+    ReadOptions options;
+    options.name = "c.md";
+    const BookSource s = readSource("caf\xC3\xA9 \xE2\x80\x9C" "a\xE2\x80\x9D\n\n\xE2\x80\x9C" "b \xF0\x9F\x98\x80 \xE2\x9C\x93\n",
+                                    options, d);
+    EXPECT_FALSE(d.hasErrors());
+    ASSERT_EQ(s.lines.size(), 3u);
+    EXPECT_EQ(s.lines[0].bytes, "caf\x82 \"a\"");
+    EXPECT_EQ(s.lines[2].bytes, "\"b ? ?");
+    ASSERT_EQ(d.items.size(), 2u) << d.format();
+    EXPECT_NE(d.format().find("c.md:1:1: warning: 3 characters outside code page 437 transliterated (the first "
+                              "here): \xE2\x80\x9C as \"\"\" 2 times, \xE2\x80\x9D as \"\"\" 1 time"),
+              std::string::npos)
+        << d.format();
+    EXPECT_NE(d.format().find("c.md:3:1: warning: 2 characters have no transliteration to code page 437 and became "
+                              "\"?\""),
+              std::string::npos)
+        << d.format();
+    // Another replacement, of any length.
+    options.replacement = "[?]";
+    Diagnostics d2;
+    EXPECT_EQ(readSource("\xE2\x9C\x93 ok\n", options, d2).lines[0].bytes, "[?] ok");
+}
+
+TEST(PlainText, LinesAsTheyAre) {
+    const struct {
+        const char* name;
+        std::string source;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"lines and blanks stay", "  one *two*\n\n# three\n[X] four\n-C- five\n", {"  one *two*", "", "# three",
+                                                                                     "<b></b>[X] four", "<b></b>-C- five"}},
+        {"tabs go to stops of 8", "a\tb\n\tc\n", {"a       b", "        c"}},
+        {"a too-wide line is wrapped at a blank", std::string(70, 'a') + " " + std::string(20, 'b') + "\n",
+         {std::string(70, 'a'), std::string(20, 'b')}},
+        {"a form feed starts a section", "first\n\fSecond page\ntext\n\f\nThird\n",
+         {"<hidden>", "first", "<hidden>", "Second page", "text", "<hidden>", "Third"}},
+        {"CR LF and a byte order mark", "\xEF\xBB\xBFone\r\ntwo\r\n", {"one", "two"}},
+    };
+    for (const auto& c : cases) {
+        Diagnostics d;
+        EXPECT_EQ(bookLines(c.source, d, "README"), c.lines) << c.name;
+        EXPECT_FALSE(d.hasErrors()) << c.name;
+    }
+    Diagnostics d;
+    ReadOptions options;
+    options.name = "notes.txt";
+    const BookSource s = readSource("first\n\fSecond page\n" + std::string(85, 'x') + "\n", options, d);
+    ASSERT_EQ(s.sections.size(), 2u);
+    EXPECT_EQ(s.sections[1].title, "Second page");
+    EXPECT_EQ(s.settings.shortTitle, "notes.txt");
+    EXPECT_EQ(s.settings.margin, 0);  // the widest line is too wide for any margin
+    d.fileName = "notes.txt";
+    EXPECT_NE(d.format().find("notes.txt:3:1: warning: 1 line is wider than the 80-column text window"),
+              std::string::npos)
+        << d.format();
+}
+
+TEST(Reader, FormatByName) {
+    const struct {
+        const char* name;
+        SourceFormat format;
+    } cases[] = {{"a.md", SourceFormat::Markdown},     {"A.Markdown", SourceFormat::Markdown},
+                 {"-", SourceFormat::Markdown},        {"notes.txt", SourceFormat::PlainText},
+                 {"README", SourceFormat::PlainText},  {"README.Debian", SourceFormat::PlainText},
+                 {"dir.d/README", SourceFormat::PlainText}};
+    for (const auto& c : cases) {
+        ReadOptions o;
+        o.name = c.name;
+        EXPECT_EQ(formatOf(o), c.format) << c.name;
+    }
+    // A text that is not UTF-8 is read as code page 437.
+    Diagnostics d;
+    ReadOptions o;
+    o.name = "x.md";
+    EXPECT_EQ(readSource("caf\x82 \xC4\xC4\n", o, d).lines[0].bytes, "caf\x82 \xC4\xC4");
+    EXPECT_NE(d.format().find(":1:4: warning: the text is not valid UTF-8"), std::string::npos) << d.format();
+}
+
+}  // namespace
+}  // namespace quire::make

@@ -1,0 +1,198 @@
+/* Table layout. A cell's natural width is its text on one line; its least
+ * width its longest word. Columns get their natural widths when the table
+ * fits, else their least widths and a share of the room left in proportion
+ * to what they lack; a table that cannot fit even so keeps the least widths
+ * and the viewer shifts sideways to it, up to the 255 characters a line
+ * holds, past which words in cells are broken too. Widths are screen
+ * columns. A row is "│ cell │ cell │": three columns per cell and one. */
+#include "tools/quire-make/Table.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "book/LineDecoder.h"
+
+namespace quire::make {
+
+namespace {
+
+constexpr char kV = '\xB3', kH = '\xC4', kHH = '\xCD';
+
+struct Measure {
+    int natural = 0;  // the text on one line
+    int least = 0;    // the longest word
+};
+
+Measure measure(const Styled& cell) {
+    Measure m;
+    int word = 0, line = 0;
+    bool inWord = false, any = false;
+    for (const Glyph& g : cell.glyphs) {
+        if (g.kind == Glyph::Char) {
+            if (!inWord && any) ++line;  // the space before the word
+            inWord = true;
+            any = true;
+            ++word;
+            ++line;
+            m.least = std::max(m.least, word);
+        } else {
+            if (g.kind == Glyph::Break) {
+                m.natural = std::max(m.natural, line);
+                line = 0;
+                any = false;
+            }
+            inWord = false;
+            word = 0;
+        }
+    }
+    m.natural = std::max(m.natural, line);
+    return m;
+}
+
+std::string rule(const std::vector<int>& widths, char left, char cross, char right, char fill) {
+    std::string s(1, left);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (i > 0) s.push_back(cross);
+        s.append(static_cast<std::size_t>(widths[i] + 2), fill);
+    }
+    s.push_back(right);
+    return s;
+}
+
+}  // namespace
+
+std::vector<WrappedLine> drawTable(const std::vector<TableRow>& rows, const std::vector<Align>& aligns,
+                                   const TableLayout& layout) {
+    std::size_t columns = aligns.size();
+    for (const TableRow& r : rows) columns = std::max(columns, r.cells.size());
+    if (columns == 0 || rows.empty()) return {};
+    std::vector<int> natural(columns, 1), least(columns, 1);
+    for (const TableRow& r : rows) {
+        for (std::size_t c = 0; c < r.cells.size(); ++c) {
+            const Measure m = measure(r.cells[c]);
+            natural[c] = std::max(natural[c], m.natural);
+            least[c] = std::max(least[c], m.least);
+        }
+    }
+    const int prefix = static_cast<int>(std::max(layout.first.size(), layout.rest.size()));
+    const int frame = 1 + 3 * static_cast<int>(columns);
+    auto total = [](const std::vector<int>& w) { return std::accumulate(w.begin(), w.end(), 0); };
+    std::vector<int> widths = natural;
+    const int room = layout.width - prefix - frame;
+    if (total(natural) > room) {
+        // Columns that fit in a fair share of the room keep their natural
+        // width; the others share what is left in proportion to what they
+        // lack, never below their longest word.
+        std::vector<bool> settled(columns, false);
+        int left = room;
+        std::size_t open = columns;
+        for (bool changed = true; changed && open > 0;) {
+            changed = false;
+            const int fair = left / static_cast<int>(open);
+            for (std::size_t c = 0; c < columns; ++c) {
+                if (!settled[c] && natural[c] <= fair) {
+                    settled[c] = true;
+                    widths[c] = natural[c];
+                    left -= natural[c];
+                    --open;
+                    changed = true;
+                }
+            }
+        }
+        int lack = 0, leastOpen = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (settled[c]) continue;
+            widths[c] = least[c];
+            leastOpen += least[c];
+            lack += natural[c] - least[c];
+        }
+        const int extra = left - leastOpen;
+        if (extra > 0 && lack > 0) {
+            int given = 0;
+            for (std::size_t c = 0; c < columns; ++c) {
+                if (settled[c]) continue;
+                const int share = (natural[c] - least[c]) * extra / lack;
+                widths[c] += share;
+                given += share;
+            }
+            // What rounding left goes to the columns that still lack most.
+            for (int more = extra - given; more > 0; --more) {
+                std::size_t best = columns;
+                for (std::size_t c = 0; c < columns; ++c) {
+                    if (settled[c] || widths[c] >= natural[c]) continue;
+                    if (best == columns || natural[c] - widths[c] > natural[best] - widths[best]) best = c;
+                }
+                if (best == columns) break;
+                ++widths[best];
+            }
+        }
+        // Past what a line can hold, the widest columns give way.
+        const int cap = static_cast<int>(kDisplayLineCapacity) - prefix - frame;
+        while (total(widths) > cap) {
+            auto widest = std::max_element(widths.begin(), widths.end());
+            if (*widest <= 1) break;
+            --*widest;
+        }
+    }
+
+    std::vector<WrappedLine> out;
+    auto put = [&](std::string body, int line) {
+        WrappedLine l;
+        l.bytes = (out.empty() ? layout.first : layout.rest) + body;
+        l.line = line;
+        l.columns = screenColumns(l.bytes);
+        out.push_back(std::move(l));
+    };
+    // Cells wrapped to their columns; rows separated by rules only when a
+    // cell takes more than one line.
+    std::vector<std::vector<std::vector<WrappedLine>>> cells(rows.size());
+    bool multiLine = false;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        cells[r].resize(columns);
+        for (std::size_t c = 0; c < columns && c < rows[r].cells.size(); ++c) {
+            WrapLayout cellLayout;
+            cellLayout.width = widths[c];
+            cellLayout.breakLongWords = true;
+            cells[r][c] = wrap(rows[r].cells[c], cellLayout);
+            // A cell line never begins a book line, so no guard is needed.
+            for (WrappedLine& l : cells[r][c]) {
+                if (l.bytes.size() >= 2 && l.bytes[0] == '\x06' && l.bytes[1] == '\x05') l.bytes.erase(0, 2);
+            }
+            multiLine = multiLine || cells[r][c].size() > 1;
+        }
+    }
+    const int firstLine = rows.front().line;
+    put(rule(widths, '\xDA', '\xC2', '\xBF', kH), firstLine);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::size_t height = 1;
+        for (const auto& cell : cells[r]) height = std::max(height, cell.size());
+        for (std::size_t k = 0; k < height; ++k) {
+            std::string body(1, kV);
+            for (std::size_t c = 0; c < columns; ++c) {
+                const std::vector<WrappedLine>& cell = cells[r][c];
+                const std::string text = k < cell.size() ? cell[k].bytes : std::string();
+                const int pad = widths[c] - screenColumns(text);
+                const Align a = c < aligns.size() ? aligns[c] : Align::Left;
+                const int before = a == Align::Right ? pad : a == Align::Centre ? pad / 2 : 0;
+                body.push_back(' ');
+                body.append(static_cast<std::size_t>(std::max(0, before)), ' ');
+                body += text;
+                body.append(static_cast<std::size_t>(std::max(0, pad - before)), ' ');
+                body.push_back(' ');
+                body.push_back(kV);
+            }
+            put(body, rows[r].line);
+        }
+        if (r + 1 < rows.size()) {
+            if (rows[r].header && !rows[r + 1].header) {
+                put(rule(widths, '\xC6', '\xD8', '\xB5', kHH), rows[r].line);
+            } else if (multiLine) {
+                put(rule(widths, '\xC3', '\xC5', '\xB4', kH), rows[r].line);
+            }
+        }
+    }
+    put(rule(widths, '\xC0', '\xC1', '\xD9', kH), rows.back().line);
+    return out;
+}
+
+}  // namespace quire::make

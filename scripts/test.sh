@@ -39,9 +39,18 @@ cmake -S . -B build-minimal -DQUIRE_WERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest
 grep -q "building without" build-minimal.log || { echo "no message about the parts left out" >&2; exit 1; }
 cmake --build build-minimal -j"$jobs" --target quire quire-make >/dev/null
 [ -x build-minimal/quire ] && [ -x build-minimal/quire-make ]
-# Without libvterm (pkg-config sees only ncursesw) the end-to-end tests are left out.
+# Without libvterm (pkg-config sees every package but vterm) the end-to-end
+# tests are left out.
 pc="$(mktemp -d)"
-ln -s "$(pkg-config --variable pcfiledir ncursesw)/ncursesw.pc" "$pc/"
+IFS=: read -r -a pc_dirs <<<"$(pkg-config --variable pc_path pkg-config)"
+for d in "${pc_dirs[@]}"; do
+  for f in "$d"/*.pc; do
+    if [ -e "$f" ] && [ "$(basename "$f")" != vterm.pc ] && [ ! -e "$pc/$(basename "$f")" ]; then
+      ln -s "$f" "$pc/"
+    fi
+  done
+done
+rm -rf build-novterm
 PKG_CONFIG_LIBDIR="$pc" cmake -S . -B build-novterm >build-novterm.log 2>&1 || { cat build-novterm.log >&2; rm -rf "$pc"; exit 1; }
 rm -rf "$pc"
 grep -q "the end-to-end tests (libvterm not found" build-novterm.log ||

@@ -22,9 +22,9 @@ namespace {
 // from memory (the sample book, or the book quire-make wrote over it), unless
 // the file ends in the trailer of a book appended by an earlier quire-make.
 // Only the file's last 16 bytes are looked at for that; a viewer whose file
-// cannot be read still has its own book. False with a message when a
+// cannot be read still has its own book. Nothing, with a message, when a
 // trailer does not fit or its book cannot be read.
-bool loadBook(quire::BookImage& image, std::string& error) {
+std::optional<quire::BookImage> loadBook(std::string& error) {
     const std::string self = quire::executablePath();
     const auto size = self.empty() ? std::nullopt : quire::fileSize(self);
     const auto tail = size && *size >= quire::kTrailerSize
@@ -34,32 +34,31 @@ bool loadBook(quire::BookImage& image, std::string& error) {
         const quire::TrailerInfo trailer = quire::parseTrailer(*tail, *size);
         if (!trailer.error.empty()) {
             error = trailer.error;
-            return false;
+            return std::nullopt;
         }
         if (trailer.present) {
             auto bytes = quire::readFileRange(self, trailer.offset, quire::kImageSize);
             if (!bytes) {
                 error = "cannot read the book appended to " + self;
-                return false;
+                return std::nullopt;
             }
-            image = quire::BookImage(std::move(*bytes));
-            return true;
+            return quire::BookImage(std::move(*bytes));
         }
     }
-    image = quire::embeddedBook();
-    return true;
+    return quire::embeddedBook();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     quire::recordStartSignals();
-    quire::BookImage image;
     std::string error;
-    if (!loadBook(image, error)) {
+    std::optional<quire::BookImage> loaded = loadBook(error);
+    if (!loaded) {
         std::fprintf(stderr, "quire: %s\n", error.c_str());
         return 1;
     }
+    quire::BookImage& image = *loaded;
     const std::string problem = quire::validateBook(image);
     if (!problem.empty()) {
         std::fprintf(stderr, "quire: the book is damaged: %s\n", problem.c_str());

@@ -9,6 +9,7 @@
 // editor work relative to the text window, as a PC console does.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -69,6 +70,8 @@ struct KeyboardState {
     // otherwise resizes are absorbed while readKey goes on waiting.
     bool acceptResize = false;
     bool resized = false;
+    // When keyPressed last pushed the screen to the user (backend clock, ms).
+    std::int64_t lastPollPresentMs = INT64_MIN;
 };
 
 struct Console {
@@ -121,7 +124,11 @@ void clearToEndOfLine(Console& con);
 void insertLine(Console& con);    // at the cursor row, inside the window
 void deleteLine(Console& con);
 void delayMs(Console& con, int milliseconds);
+// True when a key is waiting. A job polls here for Esc while it works, so
+// what it wrote on the screen (progress, its status row) is pushed to the
+// user here too, at most every kPollPresentMs.
 bool keyPressed(Console& con);
+constexpr int kPollPresentMs = 50;
 // Takes the terminal's current row count into the screen (after a resize or
 // a program run); returns the rows.
 int refreshScreenSize(Console& con);

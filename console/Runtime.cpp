@@ -179,7 +179,14 @@ void delayMs(Console& con, int milliseconds) {
     con.backend.delay(milliseconds);
 }
 
-bool keyPressed(Console& con) { return con.backend.keyWaiting(); }
+bool keyPressed(Console& con) {
+    const std::int64_t now = con.backend.nowMs();
+    if (con.keyboard.lastPollPresentMs == INT64_MIN || now - con.keyboard.lastPollPresentMs >= kPollPresentMs) {
+        con.backend.present(con.screen);
+        con.keyboard.lastPollPresentMs = now;
+    }
+    return con.backend.keyWaiting();
+}
 
 // A new height keeps the rows that still fit, so that whatever waits for a
 // key goes on showing its screen until its owner redraws.

@@ -249,6 +249,32 @@ TEST_F(RuntimeTest, KeyPressedAsksTheBackendWithoutReading) {
     EXPECT_EQ(backend.keysLeft(), 1u);
 }
 
+TEST_F(RuntimeTest, KeyPressedPushesWhatAJobWroteAtMostEvery50Ms) {
+    struct Poll {
+        int advanceMs;      // the clock moves this much before the poll
+        const char* text;   // written before the poll
+        bool pushed;
+    };
+    const Poll polls[] = {
+        {0, "Searching (1)", true},   // the first poll shows the job's row at once
+        {10, "Searching (2)", false},
+        {39, "Searching (3)", false},
+        {1, "Searching (4)", true},   // 50 ms after the last push
+        {49, "Searching (5)", false},
+        {200, "Searching (6)", true},
+    };
+    for (const Poll& p : polls) {
+        backend.delay(p.advanceMs);
+        writeAttrText(con, 1, 25, 0x70, p.text);
+        const int before = backend.presents;
+        keyPressed(con);
+        EXPECT_EQ(backend.presents - before, p.pushed ? 1 : 0) << p.text;
+        if (p.pushed) {
+            EXPECT_EQ(backend.rowText(25).substr(0, 13), p.text);
+        }
+    }
+}
+
 TEST_F(RuntimeTest, EndProgramThrowsTheExitCode) {
     try {
         endProgram(3);

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +89,69 @@ std::string findFileInDirectory(const std::string& directory, const std::string&
     }
     ::closedir(dir);
     return best;
+}
+
+namespace {
+
+// The smallest spelling of `name` other than the exact one that is a regular
+// file in `directory` (see findFileInDirectory), read with getdents64 in
+// large blocks.
+std::string otherSpelling(const std::string& directory, const std::string& name) {
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    struct LinuxDirent {
+        ino64_t d_ino;
+        off64_t d_off;
+        unsigned short d_reclen;
+        unsigned char d_type;
+        char d_name[1];
+    };
+    alignas(LinuxDirent) char buffer[32768];
+    const char first = asciiLower(name[0]);
+    std::string best;
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
+            at += entry->d_reclen;
+            if (asciiLower(entry->d_name[0]) != first || !equalsIgnoringCase(name, entry->d_name)) continue;
+            const std::string candidate = joinPath(directory, entry->d_name);
+            if (candidate == joinPath(directory, name) || !isRegularFile(candidate)) continue;
+            if (best.empty() || candidate < best) best = candidate;
+        }
+    }
+    ::close(fd);
+    return best;
+}
+
+}  // namespace
+
+std::string findFileInDirectories(const std::vector<std::string>& directories, const std::string& name) {
+    if (name.empty()) return std::string();
+    std::size_t exactAt = directories.size();
+    std::string exact;
+    for (std::size_t i = 0; i < directories.size(); ++i) {
+        exact = joinPath(directories[i], name);
+        if (isRegularFile(exact)) {
+            exactAt = i;
+            break;
+        }
+    }
+    if (name.find('/') == std::string::npos) {
+        std::vector<std::pair<dev_t, ino_t>> read;
+        for (std::size_t i = 0; i < exactAt; ++i) {
+            struct stat st {};
+            if (::stat(directories[i].empty() ? "." : directories[i].c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+            const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+            // Read already, and found nothing there, or the search had ended.
+            if (std::find(read.begin(), read.end(), id) != read.end()) continue;
+            read.push_back(id);
+            std::string other = otherSpelling(directories[i], name);
+            if (!other.empty()) return other;
+        }
+    }
+    return exactAt < directories.size() ? exact : std::string();
 }
 
 std::vector<std::string> splitSearchPath(const std::string& pathValue) {

@@ -18,6 +18,12 @@ std::string executablePath();
 // The path of a regular file called `name` in `directory` (exact name first,
 // then any spelling that differs only in letter case), or empty.
 std::string findFileInDirectory(const std::string& directory, const std::string& name);
+// The first of findFileInDirectory(directories[0], name), (directories[1],
+// name), ... that finds a file, or empty: the same answer, for less work.
+// The exact spelling is tried in every directory first; only the
+// directories before the first exact match are read for other spellings,
+// and a directory that appears twice (a link to one already read) once.
+std::string findFileInDirectories(const std::vector<std::string>& directories, const std::string& name);
 // PATH split at ':'; an empty entry is the current directory (".").
 std::vector<std::string> splitSearchPath(const std::string& pathValue);
 // Joins a directory and a name with '/'.

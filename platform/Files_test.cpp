@@ -93,6 +93,50 @@ TEST_F(FilesTest, DirectoryWithTrailingSlash) {
     EXPECT_EQ(findFileInDirectory(dir + "/", "HELP.DOC"), dir + "/help.doc");
 }
 
+TEST_F(FilesTest, SearchOverDirectoriesGivesWhatLookingInEachInTurnGives) {
+    const std::string a = mkdir("a"), b = mkdir("b"), c = mkdir("c");
+    std::filesystem::create_directory_symlink(a, dir + "/link-to-a");
+    struct Case {
+        std::vector<std::string> files;  // relative to the test directory
+        std::vector<std::string> search;
+        std::string name;
+        std::string found;  // relative, "" for none
+    };
+    const Case cases[] = {
+        {{"b/HELP.DOC"}, {"a", "b", "c"}, "HELP.DOC", "b/HELP.DOC"},
+        {{"a/help.doc", "b/HELP.DOC"}, {"a", "b"}, "HELP.DOC", "a/help.doc"},  // another spelling earlier wins
+        {{"a/help.doc", "a/HELP.DOC"}, {"a"}, "HELP.DOC", "a/HELP.DOC"},       // the exact spelling first
+        {{"a/Help.doc", "a/help.DOC"}, {"a"}, "HELP.DOC", "a/Help.doc"},       // the smallest name of several
+        {{"c/help.doc"}, {"a", "link-to-a", "b", "c"}, "HELP.DOC", "c/help.doc"},
+        {{"c/HELP.DOC"}, {"a", "missing", "b"}, "HELP.DOC", ""},
+        {{"b/Help.Doc"}, {"a", "link-to-a", "b"}, "HELP.DOC", "b/Help.Doc"},
+    };
+    for (const Case& k : cases) {
+        for (const std::string& d : {a, b, c}) {
+            for (const auto& e : std::filesystem::directory_iterator(d)) std::filesystem::remove_all(e.path());
+        }
+        for (const std::string& f : k.files) write(f);
+        std::vector<std::string> dirs;
+        for (const std::string& d : k.search) dirs.push_back(dir + "/" + d);
+        std::string oneByOne;
+        for (const std::string& d : dirs) {
+            oneByOne = findFileInDirectory(d, k.name);
+            if (!oneByOne.empty()) break;
+        }
+        const std::string found = findFileInDirectories(dirs, k.name);
+        EXPECT_EQ(found, oneByOne) << k.found;
+        EXPECT_EQ(found, k.found.empty() ? "" : dir + "/" + k.found) << k.found;
+    }
+    // A directory of that name is no file; a name with a directory part is taken as it stands.
+    std::filesystem::remove(b + "/Help.Doc");
+    std::filesystem::create_directory(b + "/help.doc");
+    write("c/HELP.DOC");
+    EXPECT_EQ(findFileInDirectories({a, b, c}, "HELP.DOC"), c + "/HELP.DOC");
+    write("c/sub");
+    EXPECT_EQ(findFileInDirectories({dir}, "C/HELP.DOC"), "");
+    EXPECT_EQ(findFileInDirectories({dir}, "c/HELP.DOC"), c + "/HELP.DOC");
+}
+
 TEST(SplitSearchPath, EntriesAndEmptyEntriesAsCurrentDirectory) {
     struct Case {
         std::string value;

@@ -1,25 +1,22 @@
-// The terminal backend on ncursesw: the one source file that includes the
-// curses header.
+// The terminal backend: the terminal's own sequences from its terminfo entry
+// (TerminalOutput), planned by the presenter (Presenter) and sent in one
+// write per update; the terminal's bytes read in raw mode and turned into PC
+// keys by the KeyReader. No curses screen is made.
 //
-// Presenting: the text screen (80 columns by screen.rows, 1-based) is drawn
-// into curses' standard screen at rows 0..rows-1, columns 0..79 (a wider
-// terminal shows it at its left). The recorded scrolls become scroll-region
-// scrolls of the standard screen, done on our copy of the last presented
-// cells as well, so only the rows that still differ are written afterwards
-// and a one-line scroll costs about one row of output.
+// Presenting: the text screen (80 columns by screen.rows, 1-based) is shown
+// at the terminal's top left. present() takes the frame; it reaches the
+// terminal before the program next waits (for a key, a pause, a poll for a
+// key), so a frame that is replaced before anyone could see it (the blank
+// screen before the screen is given back) costs nothing.
 //
-// Keys: curses reads and decodes the terminal's sequences; the codes it gives
-// are mapped to PC keys through the capability table of TerminalMaps, built
-// from this terminal's terminfo when the terminal is opened.
-//
-// Giving the terminal back: leaveFullScreen and the destructor end curses
-// (shell modes, normal screen, cursor on). A SIGINT, SIGTERM or SIGHUP puts
-// the terminal modes and the normal screen back with async-signal-safe calls
-// and then ends the process with the signal's default action.
+// Giving the terminal back: leaveFullScreen and the destructor put the
+// terminal's modes and the normal screen back. A SIGINT, SIGTERM or SIGHUP
+// does the same with async-signal-safe calls and then ends the process with
+// the signal's default action.
 #include "platform/TerminalBackend.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -28,21 +25,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/KeyReader.h"
+#include "platform/Presenter.h"
 #include "platform/TerminalMaps.h"
-
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
+#include "platform/TerminalOutput.h"
 
 namespace quire {
 
@@ -51,6 +44,7 @@ namespace {
 constexpr int kMinColumns = 80;
 constexpr int kMinRows = 24;
 constexpr int kMaxRows = 255;
+constexpr int kEscapeDelayMs = 25;
 
 std::string sizeMessage(int columns, int rows) {
     return "quire needs a terminal of at least 80 columns and 24 rows; this one has " + std::to_string(columns) +
@@ -58,9 +52,9 @@ std::string sizeMessage(int columns, int rows) {
 }
 
 // What a signal handler needs to give the terminal back. A signal handler
-// cannot be handed a value, so this one record is the backend's only
-// process-wide state; it is filled while the terminal is taken and cleared
-// when it is given back.
+// cannot be handed a value, so this one record (and the resize pipe) is the
+// backend's only process-wide state; it is filled while the terminal is
+// taken and cleared when it is given back.
 struct SignalRestore {
     volatile sig_atomic_t active = 0;
     volatile sig_atomic_t shapeSet = 0;  // the cursor shape was changed: put the default back
@@ -71,20 +65,23 @@ struct SignalRestore {
     std::size_t shapeLength = 0;
 };
 SignalRestore gSignalRestore;
+// A resize (SIGWINCH) is told to the key loop through this pipe.
+int gResizePipe[2] = {-1, -1};
+
+void writeAllSafe(const char* text, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+}
 
 extern "C" void restoreTerminalOnSignal(int sig) {
     if (gSignalRestore.active) {
         const int saved = errno;
-        auto writeAll = [](const char* text, std::size_t length) {
-            std::size_t done = 0;
-            while (done < length) {
-                const ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
-                if (n <= 0) break;
-                done += static_cast<std::size_t>(n);
-            }
-        };
-        if (gSignalRestore.shapeSet) writeAll(gSignalRestore.shapeText, gSignalRestore.shapeLength);
-        writeAll(gSignalRestore.text, gSignalRestore.length);
+        if (gSignalRestore.shapeSet) writeAllSafe(gSignalRestore.shapeText, gSignalRestore.shapeLength);
+        writeAllSafe(gSignalRestore.text, gSignalRestore.length);
         ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
         errno = saved;
     }
@@ -93,22 +90,25 @@ extern "C" void restoreTerminalOnSignal(int sig) {
     ::raise(sig);
 }
 
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-void appendCapability(std::string& out, const char* name) {
-    const char* s = tigetstr(name);
-    if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
+extern "C" void noteResize(int) {
+    const int saved = errno;
+    const char byte = 'r';
+    if (gResizePipe[1] >= 0) (void)!::write(gResizePipe[1], &byte, 1);
+    errno = saved;
 }
 
-struct RawKey {
-    int status = OK;  // OK: a character; KEY_CODE_YES: a curses key code
-    wint_t code = 0;
-};
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-class CursesTerminal final : public TerminalBackend {
+std::int64_t monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+class TtyTerminal final : public TerminalBackend {
 public:
-    CursesTerminal() = default;
-    ~CursesTerminal() override;
+    TtyTerminal() = default;
+    ~TtyTerminal() override;
 
     bool start(std::string& error);
 
@@ -117,487 +117,396 @@ public:
     KeyEvent waitKey() override;
     bool keyWaiting() override;
     void delay(int milliseconds) override;
-    std::int64_t nowMs() override;
+    std::int64_t nowMs() override { return monotonicMs(); }
     void leaveFullScreen() override;
     void enterFullScreen() override;
     void writeStdout(std::string_view text) override;
     void waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) override;
-    void beep() override { ::beep(); }
+    void beep() override;
     void suspend() override;
 
 private:
-    void setUpColours();
     void setUpKeys();
     void installSignalHandlers();
     void restoreSignalHandlers();
-    void rebuildStyles(bool blinkEnabled);
-    void applyScroll(const ScrollOp& op, int rows);
-    void drawRow(const TextScreen& screen, int y);
-    void placeCursor(const TextScreen& screen, int rows);
-    void setCursorVisibility(int visibility);
-    void setUnderlineCursor(bool underline);
-    void repaintShown();
+    void updateSignalText();
+    void setRawModes();
+    void flush();
+    void send(std::string_view bytes) { writeToTerminal(STDOUT_FILENO, bytes); }
 
-    std::optional<RawKey> readRaw(bool wait);
-    std::optional<KeyEvent> decode(RawKey raw);
+    // Reads what the terminal has sent, waiting up to `timeoutMs` (-1: until
+    // something comes). Returns false when nothing came; `resized` is set
+    // when a resize was noted meanwhile.
+    bool readInput(int timeoutMs, bool& resized);
+    std::optional<KeyEvent> nextKey(bool wait);
+    std::optional<KeyEvent> handle(const DecodedKey& key);
+    bool takeResize();
     KeyEvent resizeEvent();
-    void showTooSmallNotice();
+    void showTooSmallNotice(int columns, int rows);
 
-    SCREEN* screen_ = nullptr;
+    TerminalCaps caps_;
+    PresenterState state_;
     bool fullScreen_ = false;
-    ColourDepth depth_ = ColourDepth::Monochrome;
     bool noColor_ = false;
+    bool modesTaken_ = false;
+    termios rawModes_{};
 
-    // The cells as the terminal shows them (our copy of what curses has), and
-    // which rows of it are known to be right.
-    TextScreen shown_;
-    std::vector<bool> rowValid_;
-    bool repaintAll_ = true;
-    bool styleBlink_ = true;
-    bool stylesBuilt_ = false;
-    std::array<attr_t, 256> styleAttrs_{};
-    std::array<short, 256> stylePairs_{};
-    int cursorVisibility_ = -1;
-    // The terminal's cursor shape strings (DECSCUSR), where it has them:
-    // the underline shape while quire shows its cursor, the default after.
-    std::string underlineShape_;
-    std::string defaultShape_;
-    bool underlineSet_ = false;
+    // The frame taken by present() and not yet sent, with its scrolls; the
+    // last frame sent, for the repaint after a suspend.
+    TextScreen pending_;
+    std::vector<ScrollOp> pendingScrolls_;
+    bool havePending_ = false;
+    TextScreen last_;
+    bool haveLast_ = false;
 
-    std::unordered_map<int, PcKey> keyCodes_;
-    std::deque<RawKey> pushedBack_;
+    KeyReader reader_;
+    std::int64_t incompleteSince_ = -1;  // when the reader last stopped at an incomplete sequence
+    bool resizePending_ = false;
     std::deque<KeyEvent> pendingEvents_;
 
     struct sigaction oldActions_[std::size(kHandledSignals)] = {};
+    struct sigaction oldWinch_ = {};
     bool signalsInstalled_ = false;
 };
 
-bool CursesTerminal::start(std::string& error) {
+bool TtyTerminal::start(std::string& error) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         error = "quire needs a terminal: standard input and standard output must both be connected to one";
         return false;
     }
+    if (!loadTerminalCaps(std::getenv("TERM"), STDOUT_FILENO, caps_, error)) return false;
     winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
-        (ws.ws_col < kMinColumns || ws.ws_row < kMinRows)) {
-        error = sizeMessage(ws.ws_col, ws.ws_row);
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+        ws.ws_col = 0;
+        ws.ws_row = 0;
+    }
+    caps_.columns = ws.ws_col;
+    caps_.rows = ws.ws_row;
+    if (caps_.columns < kMinColumns || caps_.rows < kMinRows) {
+        error = sizeMessage(caps_.columns, caps_.rows);
         return false;
     }
-
-    // Glyphs need a UTF-8 character type; without one (LANG unset) take C.UTF-8.
-    std::setlocale(LC_ALL, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-
     if (::tcgetattr(STDIN_FILENO, &gSignalRestore.shellModes) != 0) {
         error = std::string("quire cannot read the terminal's modes: ") + std::strerror(errno);
         return false;
     }
-    set_escdelay(25);
-    screen_ = newterm(nullptr, stdout, stdin);
-    if (screen_ == nullptr) {
-        const char* term = std::getenv("TERM");
-        error = std::string("quire cannot use this terminal (TERM=") + (term ? term : "") + ")";
-        return false;
-    }
-    set_term(screen_);
-    set_escdelay(25);
-    fullScreen_ = true;
-    if (COLS < kMinColumns || LINES < kMinRows) {
-        error = sizeMessage(COLS, LINES);
-        return false;  // the destructor ends curses
-    }
-    raw();
-    noecho();
-    nonl();
-    keypad(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    intrflush(stdscr, FALSE);
-    leaveok(stdscr, TRUE);
-    setCursorVisibility(0);
+    const char* noColor = std::getenv("NO_COLOR");
+    noColor_ = noColor != nullptr && noColor[0] != '\0';
+    caps_.noColor = noColor_;
 
-    setUpColours();
     setUpKeys();
-
-    std::string restore;
-    appendCapability(restore, "sgr0");
-    appendCapability(restore, "cnorm");
-    appendCapability(restore, "rmkx");
-    appendCapability(restore, "rmcup");
-    gSignalRestore.length = std::min(restore.size(), sizeof gSignalRestore.text);
-    std::memcpy(gSignalRestore.text, restore.data(), gSignalRestore.length);
-
-    const char* setShape = tigetstr("Ss");
-    const char* resetShape = tigetstr("Se");
-    if (setShape != nullptr && setShape != reinterpret_cast<const char*>(-1) && resetShape != nullptr &&
-        resetShape != reinterpret_cast<const char*>(-1) && std::strlen(resetShape) < sizeof gSignalRestore.shapeText) {
-        underlineShape_ = tiparm(setShape, 4);  // steady underline
-        defaultShape_ = resetShape;
-        gSignalRestore.shapeLength = defaultShape_.size();
-        std::memcpy(gSignalRestore.shapeText, defaultShape_.data(), gSignalRestore.shapeLength);
-    }
+    if (::pipe2(gResizePipe, O_CLOEXEC | O_NONBLOCK) != 0) gResizePipe[0] = gResizePipe[1] = -1;
     installSignalHandlers();
-    gSignalRestore.active = 1;
-
-    erase();
-    wnoutrefresh(stdscr);
-    doupdate();
+    rawModes_ = gSignalRestore.shellModes;
+    rawModes_.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
+    rawModes_.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    rawModes_.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+    rawModes_.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB));
+    rawModes_.c_cflag |= CS8;
+    rawModes_.c_cc[VMIN] = 1;
+    rawModes_.c_cc[VTIME] = 0;
+    enterFullScreen();
     return true;
 }
 
-CursesTerminal::~CursesTerminal() {
-    gSignalRestore.active = 0;
-    if (screen_ != nullptr) {
-        if (!isendwin()) {
-            setUnderlineCursor(false);
-            curs_set(1);
-            endwin();
-        }
-        delscreen(screen_);
-        screen_ = nullptr;
-    }
+TtyTerminal::~TtyTerminal() {
+    leaveFullScreen();
     restoreSignalHandlers();
 }
 
-void CursesTerminal::setUpColours() {
-    const char* noColor = std::getenv("NO_COLOR");
-    noColor_ = noColor != nullptr && noColor[0] != '\0';
-    depth_ = colourDepthFor(has_colors(), tigetnum("colors"), tigetnum("pairs"));
-    if (noColor_ || depth_ == ColourDepth::Monochrome) return;
-    start_color();
-    depth_ = colourDepthFor(true, COLORS, COLOR_PAIRS);
-    if (depth_ == ColourDepth::Monochrome) return;
-    const PairColours defaults = pairColours(0, depth_);
-    assume_default_colors(defaults.foreground, defaults.background);
-    for (int pair = 1; pair < pairCount(depth_); ++pair) {
-        const PairColours c = pairColours(pair, depth_);
-        init_pair(static_cast<short>(pair), static_cast<short>(c.foreground), static_cast<short>(c.background));
-    }
-}
-
-void CursesTerminal::setUpKeys() {
-    // Codes of our own for keys this terminal's terminfo does not name.
-    int ownCode = KEY_MAX + 1;
+void TtyTerminal::setUpKeys() {
+    std::vector<KeySequence> table;
+    table.reserve(2 * std::size(keyBindings()));
+    auto add = [&](std::string bytes, PcKey key) {
+        if (bytes.size() < 2 || bytes[0] != '\x1b') return;  // single characters are read as characters
+        table.push_back(KeySequence{std::move(bytes), key});
+    };
+    // The terminal's own strings first: of equal sequences the first wins.
+    for (const KeyBinding& binding : keyBindings()) add(capabilityString(binding.capability), binding.key);
     for (const KeyBinding& binding : keyBindings()) {
-        int code = 0;
-        const char* s = tigetstr(binding.capability);
-        if (s != nullptr && s != reinterpret_cast<const char*>(-1) && s[0] != '\0') code = std::max(0, key_defined(s));
         for (const char* sequence : binding.sequences) {
             if (sequence == nullptr) break;
-            if (key_defined(sequence) != 0) continue;  // taken (or a prefix of a longer key) here
-            if (code == 0) code = ownCode++;
-            define_key(sequence, code);
+            add(sequence, binding.key);
         }
-        if (code != 0) keyCodes_.emplace(code, binding.key);
     }
-    keyCodes_.emplace(KEY_ENTER, PcKey{13, false});
-    keyCodes_.emplace(KEY_BACKSPACE, PcKey{8, false});
+    reader_ = KeyReader(std::move(table));
 }
 
-void CursesTerminal::installSignalHandlers() {
+void TtyTerminal::installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = restoreTerminalOnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) sigaction(kHandledSignals[i], &action, &oldActions_[i]);
+    struct sigaction winch {};
+    winch.sa_handler = noteResize;
+    sigemptyset(&winch.sa_mask);
+    winch.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &winch, &oldWinch_);
     signalsInstalled_ = true;
 }
 
-void CursesTerminal::restoreSignalHandlers() {
+void TtyTerminal::restoreSignalHandlers() {
     if (!signalsInstalled_) return;
     for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) sigaction(kHandledSignals[i], &oldActions_[i], nullptr);
+    sigaction(SIGWINCH, &oldWinch_, nullptr);
     signalsInstalled_ = false;
 }
 
-DisplayInfo CursesTerminal::display() {
+// The bytes a signal handler sends: the whole screen as the scroll region,
+// the pen reset, the cursor shown, keypad mode off and the normal screen.
+void TtyTerminal::updateSignalText() {
+    gSignalRestore.active = 0;
+    std::string restore;
+    if (!caps_.csr.empty()) restore += caps_.format(caps_.csr, 0, caps_.rows - 1);
+    restore += caps_.sgr0 + caps_.cnorm + caps_.rmkx + (caps_.rmcup.empty() ? caps_.clear : caps_.rmcup);
+    gSignalRestore.length = std::min(restore.size(), sizeof gSignalRestore.text);
+    std::memcpy(gSignalRestore.text, restore.data(), gSignalRestore.length);
+    gSignalRestore.shapeLength = std::min(caps_.resetShape.size(), sizeof gSignalRestore.shapeText);
+    std::memcpy(gSignalRestore.shapeText, caps_.resetShape.data(), gSignalRestore.shapeLength);
+    gSignalRestore.active = fullScreen_ ? 1 : 0;
+}
+
+void TtyTerminal::setRawModes() {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &rawModes_);
+    modesTaken_ = true;
+}
+
+DisplayInfo TtyTerminal::display() {
     DisplayInfo info;
-    info.rows = std::min(LINES, kMaxRows);
-    info.columns = COLS;
-    info.depth = depth_;
+    info.rows = std::min(caps_.rows, kMaxRows);
+    info.columns = caps_.columns;
+    info.depth = caps_.depth;
     info.noColor = noColor_;
     return info;
 }
 
-void CursesTerminal::rebuildStyles(bool blinkEnabled) {
-    for (int attr = 0; attr < 256; ++attr) {
-        const CellStyle style = cellStyle(static_cast<TextAttribute>(attr), depth_, noColor_, blinkEnabled);
-        attr_t a = A_NORMAL;
-        if (style.flags & kStyleBold) a |= A_BOLD;
-        if (style.flags & kStyleBlink) a |= A_BLINK;
-        if (style.flags & kStyleReverse) a |= A_REVERSE;
-        if (style.flags & kStyleUnderline) a |= A_UNDERLINE;
-        styleAttrs_[static_cast<std::size_t>(attr)] = a;
-        stylePairs_[static_cast<std::size_t>(attr)] = static_cast<short>(style.pair);
-    }
-    styleBlink_ = blinkEnabled;
-    stylesBuilt_ = true;
-}
-
-void CursesTerminal::applyScroll(const ScrollOp& op, int rows) {
-    const int top = std::max(op.top, 1);
-    const int bottom = std::min(op.bottom, rows);
-    if (top > bottom || op.amount == 0) return;
-    const int height = bottom - top + 1;
-    const int shift = std::min(std::abs(op.amount), height);
-
-    setscrreg(top - 1, bottom - 1);
-    scrollok(stdscr, TRUE);
-    wscrl(stdscr, op.amount > 0 ? shift : -shift);
-    scrollok(stdscr, FALSE);
-    setscrreg(0, LINES - 1);
-
-    // The same move on our copy; the rows that came in are blank in curses
-    // and must be written.
-    auto row = [&](int y) { return shown_.cells.begin() + TextScreen::index(1, y); };
-    auto valid = [&](int y) { return rowValid_.begin() + (y - 1); };
-    if (op.amount > 0) {
-        std::move(row(top + shift), row(bottom + 1), row(top));
-        std::move(valid(top + shift), valid(bottom + 1), valid(top));
-        std::fill(valid(bottom - shift + 1), valid(bottom + 1), false);
-    } else {
-        std::move_backward(row(top), row(bottom - shift + 1), row(bottom + 1));
-        std::move_backward(valid(top), valid(bottom - shift + 1), valid(bottom + 1));
-        std::fill(valid(top), valid(top + shift), false);
-    }
-}
-
-void CursesTerminal::drawRow(const TextScreen& screen, int y) {
-    std::array<cchar_t, kScreenColumns> line{};
-    for (int x = 1; x <= kScreenColumns; ++x) {
-        const ScreenCell& cell = screen.at(x, y);
-        const wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
-        setcchar(&line[static_cast<std::size_t>(x - 1)], glyph, styleAttrs_[cell.attr], stylePairs_[cell.attr], nullptr);
-    }
-    mvadd_wchnstr(y - 1, 0, line.data(), kScreenColumns);
-}
-
-void CursesTerminal::setCursorVisibility(int visibility) {
-    if (visibility == cursorVisibility_) return;
-    curs_set(visibility);
-    cursorVisibility_ = visibility;
-}
-
-// The PC cursor is an underline; where the terminal can change its cursor's
-// shape, the shape is set while the cursor shows and put back on leaving.
-void CursesTerminal::setUnderlineCursor(bool underline) {
-    if (underline == underlineSet_ || underlineShape_.empty()) return;
-    // Straight to the terminal: the shape does not depend on what curses
-    // still holds back, and putp would leave it in stdio's buffer.
-    writeStdout(underline ? underlineShape_ : defaultShape_);
-    underlineSet_ = underline;
-    gSignalRestore.shapeSet = underline ? 1 : 0;
-}
-
-void CursesTerminal::placeCursor(const TextScreen& screen, int rows) {
-    const bool visible = screen.cursorVisible && (screen.cursorStart & 0x20) == 0 &&
-                         screen.contains(screen.cursorX, screen.cursorY) && screen.cursorY <= rows;
-    if (visible) {
-        leaveok(stdscr, FALSE);
-        wmove(stdscr, screen.cursorY - 1, screen.cursorX - 1);
-    } else {
-        leaveok(stdscr, TRUE);
-    }
-    setCursorVisibility(visible ? 1 : 0);
-    if (visible) setUnderlineCursor(true);
-}
-
-void CursesTerminal::present(TextScreen& screen) {
+void TtyTerminal::present(TextScreen& screen) {
     if (!fullScreen_) {
         screen.pendingScrolls.clear();
         return;
     }
-    const int rows = std::min(screen.rows, LINES);
-    if (shown_.rows != screen.rows || !stylesBuilt_ || styleBlink_ != screen.blinkEnabled) repaintAll_ = true;
-    if (repaintAll_) {
-        rebuildStyles(screen.blinkEnabled);
-        shown_.resize(screen.rows);
-        rowValid_.assign(static_cast<std::size_t>(screen.rows), false);
-        repaintAll_ = false;
-    } else {
-        for (const ScrollOp& op : screen.pendingScrolls) applyScroll(op, rows);
-    }
+    pendingScrolls_.insert(pendingScrolls_.end(), screen.pendingScrolls.begin(), screen.pendingScrolls.end());
     screen.pendingScrolls.clear();
-
-    for (int y = 1; y <= rows; ++y) {
-        const auto first = screen.cells.begin() + TextScreen::index(1, y);
-        const auto shownFirst = shown_.cells.begin() + TextScreen::index(1, y);
-        if (rowValid_[static_cast<std::size_t>(y - 1)] && std::equal(first, first + kScreenColumns, shownFirst)) continue;
-        drawRow(screen, y);
-        std::copy(first, first + kScreenColumns, shownFirst);
-        rowValid_[static_cast<std::size_t>(y - 1)] = true;
-    }
-    shown_.cursorX = screen.cursorX;
-    shown_.cursorY = screen.cursorY;
-    shown_.cursorStart = screen.cursorStart;
-    shown_.cursorEnd = screen.cursorEnd;
-    shown_.cursorVisible = screen.cursorVisible;
-    shown_.blinkEnabled = screen.blinkEnabled;
-    placeCursor(screen, rows);
-    wnoutrefresh(stdscr);
-    doupdate();
+    pending_.rows = screen.rows;
+    pending_.cells = screen.cells;
+    pending_.cursorX = screen.cursorX;
+    pending_.cursorY = screen.cursorY;
+    pending_.cursorStart = screen.cursorStart;
+    pending_.cursorEnd = screen.cursorEnd;
+    pending_.cursorVisible = screen.cursorVisible;
+    pending_.blinkEnabled = screen.blinkEnabled;
+    pending_.videoMode = screen.videoMode;
+    havePending_ = true;
 }
 
-// Paints the last presented screen again from scratch (after a suspend).
-void CursesTerminal::repaintShown() {
-    TextScreen copy = shown_;
-    copy.pendingScrolls.clear();
-    repaintAll_ = true;
-    clearok(curscr, TRUE);
-    present(copy);
+// Sends the frame present() took, if any.
+void TtyTerminal::flush() {
+    if (!havePending_) return;
+    havePending_ = false;
+    if (!fullScreen_) return;
+    if (pending_.rows > caps_.rows) pending_.rows = caps_.rows;  // the terminal shrank meanwhile
+    pending_.cells.resize(static_cast<std::size_t>(kScreenColumns * pending_.rows));
+    const std::string bytes = planUpdate(caps_, state_, pending_, pendingScrolls_);
+    pendingScrolls_.clear();
+    if (!bytes.empty()) send(bytes);
+    if (state_.shapeSet) gSignalRestore.shapeSet = 1;
+    std::swap(last_, pending_);
+    haveLast_ = true;
 }
 
-std::optional<RawKey> CursesTerminal::readRaw(bool wait) {
-    if (!pushedBack_.empty()) {
-        const RawKey k = pushedBack_.front();
-        pushedBack_.pop_front();
-        return k;
-    }
-    if (!wait) nodelay(stdscr, TRUE);
-    std::optional<RawKey> result;
+bool TtyTerminal::readInput(int timeoutMs, bool& resized) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gResizePipe[0], POLLIN, 0}};
+    const nfds_t count = gResizePipe[0] >= 0 ? 2 : 1;
+    const std::int64_t deadline = timeoutMs < 0 ? -1 : monotonicMs() + timeoutMs;
     for (;;) {
-        wint_t code = 0;
-        const int status = wget_wch(stdscr, &code);
-        if (status != ERR) {
-            result = RawKey{status, code};
-            break;
+        int wait = -1;
+        if (deadline >= 0) wait = static_cast<int>(std::max<std::int64_t>(0, deadline - monotonicMs()));
+        const int r = ::poll(fds, count, wait);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
         }
-        if (!wait) break;
-        // Interrupted by a signal (a resize, a resume): read again.
+        if (r == 0) return false;
+        if (count == 2 && (fds[1].revents & POLLIN)) {
+            char drain[16];
+            while (::read(gResizePipe[0], drain, sizeof drain) > 0) {
+            }
+            resizePending_ = true;
+            resized = true;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n > 0) {
+                reader_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+                return true;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            // End of file or an error: the terminal is gone, as with a hangup.
+            ::raise(SIGHUP);
+            throw ProgramExit{129};
+        }
+        if (resized) return false;
     }
-    if (!wait) nodelay(stdscr, FALSE);
-    return result;
 }
 
-std::optional<KeyEvent> CursesTerminal::decode(RawKey raw) {
-    auto keyEvent = [](PcKey key) {
-        KeyEvent e;
-        e.code = key.code;
-        e.extended = key.extended;
-        return e;
-    };
-    if (raw.status == KEY_CODE_YES) {
-        if (raw.code == KEY_RESIZE) return resizeEvent();
-        const auto it = keyCodes_.find(static_cast<int>(raw.code));
-        if (it == keyCodes_.end()) return std::nullopt;
-        return keyEvent(it->second);
-    }
-    const DecodedKey decoded = decodeCharacter(static_cast<char32_t>(raw.code));
-    switch (decoded.action) {
-    case KeyAction::Break: {
-        KeyEvent e;
-        e.kind = KeyEvent::Kind::Break;
-        return e;
-    }
+std::optional<KeyEvent> TtyTerminal::handle(const DecodedKey& key) {
+    KeyEvent e;
+    switch (key.action) {
+    case KeyAction::Break: e.kind = KeyEvent::Kind::Break; return e;
     case KeyAction::Suspend: suspend(); return std::nullopt;
-    case KeyAction::Escape: {
-        // Esc and a character already waiting is Alt with that character;
-        // curses has waited its escape delay before handing over the Esc.
-        if (const auto next = readRaw(false)) {
-            if (next->status == OK) {
-                if (const auto alt = altKey(static_cast<char32_t>(next->code))) return keyEvent(*alt);
-            }
-            pushedBack_.push_front(*next);
-        }
-        return keyEvent(decoded.key);
-    }
-    case KeyAction::Key: return keyEvent(decoded.key);
+    case KeyAction::Escape:
+    case KeyAction::Key:
+        e.code = key.key.code;
+        e.extended = key.key.extended;
+        return e;
     case KeyAction::Ignore: break;
     }
     return std::nullopt;
 }
 
-void CursesTerminal::showTooSmallNotice() {
-    erase();
-    const std::string text = "Please enlarge the terminal to at least 80x24 (now " + std::to_string(COLS) + "x" +
-                             std::to_string(LINES) + ")";
-    mvaddnstr(0, 0, text.c_str(), std::max(COLS, 1));
-    leaveok(stdscr, TRUE);
-    setCursorVisibility(0);
-    wnoutrefresh(stdscr);
-    doupdate();
-    repaintAll_ = true;
+// The next key from the bytes read so far and, with `wait`, from the
+// terminal; without `wait` nothing blocks. A resize seen meanwhile is left
+// in resizePending_.
+std::optional<KeyEvent> TtyTerminal::nextKey(bool wait) {
+    for (;;) {
+        bool timedOut = incompleteSince_ >= 0 && monotonicMs() - incompleteSince_ >= kEscapeDelayMs;
+        const KeyReader::Result r = reader_.next(timedOut);
+        if (r.status == KeyReader::Status::Key) {
+            incompleteSince_ = -1;
+            if (const auto e = handle(r.key)) return e;
+            continue;
+        }
+        bool resized = false;
+        if (r.status == KeyReader::Status::Incomplete) {
+            if (incompleteSince_ < 0) incompleteSince_ = monotonicMs();
+            const int left = static_cast<int>(kEscapeDelayMs - (monotonicMs() - incompleteSince_));
+            if (!readInput(wait ? std::max(left, 0) : 0, resized) && !resized && wait) {
+                incompleteSince_ = monotonicMs() - kEscapeDelayMs;  // the delay has passed
+                continue;
+            }
+            if (!wait) {
+                if (monotonicMs() - incompleteSince_ >= kEscapeDelayMs) continue;
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (!wait) {
+            if (!readInput(0, resized)) return std::nullopt;
+            continue;
+        }
+        if (resizePending_) return std::nullopt;
+        readInput(-1, resized);
+        if (resizePending_ && reader_.empty()) return std::nullopt;
+    }
 }
 
-KeyEvent CursesTerminal::resizeEvent() {
-    while (COLS < kMinColumns || LINES < kMinRows) {
-        showTooSmallNotice();
-        const auto raw = readRaw(true);
-        if (!raw) continue;
-        if (raw->status == OK && decodeCharacter(static_cast<char32_t>(raw->code)).action == KeyAction::Break) {
-            KeyEvent e;
-            e.kind = KeyEvent::Kind::Break;
-            return e;
+bool TtyTerminal::takeResize() {
+    if (!resizePending_) return false;
+    resizePending_ = false;
+    return true;
+}
+
+void TtyTerminal::showTooSmallNotice(int columns, int rows) {
+    const std::string text = "Please enlarge the terminal to at least 80x24 (now " + std::to_string(columns) + "x" +
+                             std::to_string(rows) + ")";
+    send(caps_.sgr0 + caps_.clear + text.substr(0, static_cast<std::size_t>(std::max(columns, 1))));
+    state_.valid = false;
+    state_.penKnown = false;
+    state_.cursorX = state_.cursorY = 0;
+}
+
+KeyEvent TtyTerminal::resizeEvent() {
+    for (;;) {
+        winsize ws{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+            caps_.columns = ws.ws_col;
+            caps_.rows = ws.ws_row;
         }
-        // Every other key waits for the terminal to grow.
+        // The region the terminal had is gone with its old size.
+        state_.regionTop = 1;
+        state_.regionBottom = caps_.rows;
+        state_.valid = false;
+        updateSignalText();
+        if (caps_.columns >= kMinColumns && caps_.rows >= kMinRows) break;
+        showTooSmallNotice(caps_.columns, caps_.rows);
+        // Every key but the break key waits for the terminal to grow.
+        for (;;) {
+            const auto e = nextKey(true);
+            if (e && e->kind == KeyEvent::Kind::Break) return *e;
+            if (takeResize()) break;
+        }
     }
-    erase();
-    clearok(curscr, TRUE);
-    repaintAll_ = true;
     KeyEvent e;
     e.kind = KeyEvent::Kind::Resize;
-    e.code = static_cast<std::uint8_t>(std::min(LINES, kMaxRows));
+    e.code = static_cast<std::uint8_t>(std::min(caps_.rows, kMaxRows));
     return e;
 }
 
-KeyEvent CursesTerminal::waitKey() {
+KeyEvent TtyTerminal::waitKey() {
+    flush();
     for (;;) {
         if (!pendingEvents_.empty()) {
             const KeyEvent e = pendingEvents_.front();
             pendingEvents_.pop_front();
             return e;
         }
-        const auto raw = readRaw(true);
-        if (!raw) continue;
-        if (const auto event = decode(*raw)) return *event;
+        if (takeResize()) return resizeEvent();
+        if (const auto e = nextKey(true)) return *e;
     }
 }
 
-bool CursesTerminal::keyWaiting() {
-    for (;;) {
-        // A resize stays queued for the next key read; on its own it is no key.
-        for (const KeyEvent& e : pendingEvents_) {
-            if (e.kind != KeyEvent::Kind::Resize) return true;
-        }
-        const auto raw = readRaw(false);
-        if (!raw) return false;
-        if (const auto event = decode(*raw)) pendingEvents_.push_back(*event);
+bool TtyTerminal::keyWaiting() {
+    flush();
+    // A resize stays queued for the next key read; on its own it is no key.
+    for (const KeyEvent& e : pendingEvents_) {
+        if (e.kind != KeyEvent::Kind::Resize) return true;
+    }
+    while (const auto e = nextKey(false)) {
+        pendingEvents_.push_back(*e);
+        if (e->kind != KeyEvent::Kind::Resize) return true;
+    }
+    return false;
+}
+
+void TtyTerminal::delay(int milliseconds) {
+    flush();
+    if (milliseconds <= 0) return;
+    timespec ts{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }
 
-void CursesTerminal::delay(int milliseconds) {
-    doupdate();
-    if (milliseconds > 0) napms(milliseconds);
+void TtyTerminal::beep() {
+    flush();
+    const std::string bell = capabilityString("bel");
+    send(bell.empty() ? std::string("\a") : bell);
 }
 
-std::int64_t CursesTerminal::nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-void CursesTerminal::leaveFullScreen() {
+void TtyTerminal::leaveFullScreen() {
+    // A frame not yet sent would only be seen for the moment before the
+    // screen goes: it is dropped.
+    havePending_ = false;
+    pendingScrolls_.clear();
     if (!fullScreen_) return;
     gSignalRestore.active = 0;
-    setUnderlineCursor(false);
-    def_prog_mode();
-    endwin();
+    gSignalRestore.shapeSet = 0;
+    send(planLeave(caps_, state_));
+    if (modesTaken_) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
+    modesTaken_ = false;
     fullScreen_ = false;
-    cursorVisibility_ = -1;  // endwin showed the cursor
 }
 
-void CursesTerminal::enterFullScreen() {
+void TtyTerminal::enterFullScreen() {
     if (fullScreen_) return;
-    reset_prog_mode();
-    clearok(curscr, TRUE);
-    keypad(stdscr, TRUE);
+    setRawModes();
     fullScreen_ = true;
-    repaintAll_ = true;
-    gSignalRestore.active = 1;
+    send(planEnter(caps_, state_));
+    updateSignalText();
 }
 
-// The pause after a program run: the prompt in ANSI colours under the
-// program's output, one key read in non-canonical mode without echo (the
-// rest of an escape sequence is swallowed), the shell's modes put back.
-void CursesTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
+void TtyTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
     if (fullScreen_) {
         waitKey();
         return;
@@ -646,22 +555,17 @@ void CursesTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute 
     writeStdout("\r\n");
 }
 
-void CursesTerminal::writeStdout(std::string_view text) {
-    fflush(stdout);  // curses output goes through stdout's buffer: keep the order
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+void TtyTerminal::writeStdout(std::string_view text) {
+    flush();
+    send(text);
 }
 
-void CursesTerminal::suspend() {
+void TtyTerminal::suspend() {
     const bool wasFullScreen = fullScreen_;
+    if (wasFullScreen) flush();
     leaveFullScreen();
-    // Stop with the default action whatever handler curses has put in place;
-    // execution goes on here when the shell continues the process.
+    // Stop with the default action; execution goes on here when the shell
+    // continues the process.
     struct sigaction defaultAction {}, previous {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
@@ -670,7 +574,12 @@ void CursesTerminal::suspend() {
     sigaction(SIGTSTP, &previous, nullptr);
     if (wasFullScreen) {
         enterFullScreen();
-        repaintShown();
+        if (haveLast_) {
+            TextScreen copy = last_;
+            copy.pendingScrolls.clear();
+            present(copy);
+            flush();
+        }
     }
 }
 
@@ -679,7 +588,7 @@ void CursesTerminal::suspend() {
 TerminalBackend::~TerminalBackend() = default;
 
 std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
-    auto terminal = std::make_unique<CursesTerminal>();
+    auto terminal = std::make_unique<TtyTerminal>();
     if (!terminal->start(error)) return nullptr;
     return terminal;
 }

@@ -1,7 +1,8 @@
-// The terminal backend: presents the text screen with ncursesw (code page 437
-// glyphs, PC colours mapped to the terminal's palette, recorded scrolls sent
-// as terminal scrolls) and turns the terminal's key sequences into PC keys.
-// Only this backend's source includes the curses header.
+// The terminal backend: presents the text screen with the terminal's own
+// sequences from its terminfo entry (code page 437 glyphs as UTF-8, PC colours
+// mapped to the terminal's palette, recorded scrolls sent as terminal
+// scrolls) and turns the terminal's key sequences into PC keys. Only
+// TerminalOutput's source includes the terminfo header.
 #pragma once
 
 #include <memory>
@@ -14,8 +15,9 @@ namespace quire {
 class TerminalBackend : public Backend {
 public:
     // Takes the terminal (alternate screen, raw mode). On failure (not a
-    // terminal, narrower than 80 or lower than 24) returns null and one line
-    // in `error`.
+    // terminal; TERM unset, without a terminfo entry or unable to place the
+    // cursor; narrower than 80 or lower than 24) returns null and one line in
+    // `error`, before anything is written to the terminal.
     static std::unique_ptr<TerminalBackend> open(std::string& error);
     // Gives the terminal back as it was found, however the program ends.
     ~TerminalBackend() override;

@@ -2,6 +2,7 @@
 # Makes sure the Debian packages quire needs are installed.
 #   scripts/deps.sh build     what building and running the viewer needs
 #   scripts/deps.sh test      that, plus what the tests and benchmarks use
+#                             (less: the start-up benchmark runs it beside quire)
 #   scripts/deps.sh fuzz      that of build, plus clang and its libFuzzer
 #   scripts/deps.sh package   that of build, plus what making and checking
 #                             the .deb uses (dpkg-shlibdeps, man)
@@ -11,7 +12,7 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libncurses-dev libcmark-gfm-dev libcmark-gfm-extensions-dev)
-test_packages=(libgtest-dev libbenchmark-dev libvterm-dev)
+test_packages=(libgtest-dev libbenchmark-dev libvterm-dev less)
 fuzz_packages=(clang libclang-rt-dev)
 package_packages=(dpkg-dev man-db)
 

@@ -53,7 +53,7 @@ done
 rm -rf build-novterm
 PKG_CONFIG_LIBDIR="$pc" cmake -S . -B build-novterm >build-novterm.log 2>&1 || { cat build-novterm.log >&2; rm -rf "$pc"; exit 1; }
 rm -rf "$pc"
-grep -q "the end-to-end tests (libvterm not found" build-novterm.log ||
+grep -q "the end-to-end tests and the presenter.s tests (libvterm not found" build-novterm.log ||
   { echo "no message about the end-to-end tests left out" >&2; exit 1; }
 rm -f build-minimal.log build-novterm.log
 echo "All builds and tests passed"

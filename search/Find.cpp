@@ -9,7 +9,6 @@
 #include "viewer/TextWindow.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace quire {
@@ -20,8 +19,12 @@ constexpr int kFailureDelayMs = 1500;
 constexpr std::size_t kSearchTextCapacity = 80;
 
 void writeProgress(Viewer& v, const SearchState& s, int line) {
-    const double span = static_cast<double>(s.scopeLast) - s.scopeFirst + 1;
-    const long percent = span > 0 ? std::lround(100.0 * (line - s.scopeFirst) / span) : 0;
+    // 100 * done / span rounded to the nearest, halves away from zero, in
+    // whole numbers.
+    const long span = static_cast<long>(s.scopeLast) - s.scopeFirst + 1;
+    const long done = static_cast<long>(line) - s.scopeFirst;
+    const long away = (200 * (done < 0 ? -done : done) + span) / (2 * (span > 0 ? span : 1));
+    const long percent = span > 0 ? (done < 0 ? -away : away) : 0;
     writeAttrText(v.con, 13, v.st.screenRows, v.messageAttr, numberField(percent, 3) + "%");
 }
 

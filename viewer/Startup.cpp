@@ -94,7 +94,6 @@ void applyCommandLineScheme(Viewer& v) {
 }
 
 std::string findHelpFile(const ViewerSetup& setup) {
-    static const std::string kName = "HELP.DOC";
     std::vector<std::string> dirs{"."};
     for (const std::string& d : splitSearchPath(".:" + setup.pathValue)) dirs.push_back(d);
     if (!setup.executableDir.empty()) {
@@ -102,11 +101,10 @@ std::string findHelpFile(const ViewerSetup& setup) {
         // Where an installed quire keeps it: PREFIX/share/quire beside PREFIX/bin.
         dirs.push_back(setup.executableDir + "/../share/quire");
     }
-    for (const std::string& dir : dirs) {
-        const std::string found = findFileInDirectory(dir, kName);
-        if (!found.empty()) return fullPath(found);
-    }
-    return {};
+    // The first directory in this order that has the file, the exact
+    // spelling before any other in each.
+    const std::string found = findFileInDirectories(dirs, "HELP.DOC");
+    return found.empty() ? found : fullPath(found);
 }
 
 void initViewer(Viewer& v) {

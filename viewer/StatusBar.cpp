@@ -3,7 +3,6 @@
 // bottom bar (row screenRows) with the position indicator and the command
 // keys; also the bottom-bar message that waits for a key.
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "viewer/StatusBar.h"
@@ -63,9 +62,9 @@ void showPosition(Viewer& v) {
     const BookImage& book = v.book;
     const int last = lastVisibleLine(v);
     const int lines = std::max<int>(v.st.lineCount, 1);
-    // last / lineCount * 100, multiplied first so that an exact half (23 of
-    // 40 lines is 57.5%) is not lost to the binary fraction and rounds up.
-    const long percent = std::lround(static_cast<double>(last) * 100.0 / lines);
+    // last / lineCount * 100 rounded half up, in whole numbers, so that an
+    // exact half (23 of 40 lines is 57.5%) rounds up.
+    const long percent = (200L * last + lines) / (2L * lines);
     writeAttrText(v.con, 4, v.st.screenRows, v.colours.barAttr, numberField(last, 5) + numberField(percent, 4) + "%");
     const int titles = book.sectionTitleCount();
     if (titles == 0) return;

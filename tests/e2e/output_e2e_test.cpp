@@ -94,6 +94,23 @@ TEST_F(Output, PrintToFileAndToCommandGiveTheSameBytes) {
     EXPECT_EQ(readFileBytes(piped), a);
 }
 
+TEST_F(Output, APrintJobThatWaitsForItsPrinterShowsTheBannerMeanwhile) {
+    // The command reads its input only after a while: the job's end waits
+    // for it, and the status row says what is going on.
+    PtyTerminal t;
+    open(t, "|sh -c \"sleep 1.5; cat >/dev/null\"");
+    for (const char* k : {"p", "e", "s", "\r", "n", "n"}) {
+        t.send(k);
+        t.pump(60);
+    }
+    EXPECT_TRUE(t.pumpUntil([&] { return t.rowText(25).find("PRINTING (press Esc to cancel)") != std::string::npos; },
+                            1200))
+        << t.screenText();
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); }, 5000)) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
 TEST_F(Output, SendSectionToFile) {
     const std::string out = dir + "/s.txt";
     std::string first;

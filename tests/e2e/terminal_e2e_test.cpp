@@ -96,17 +96,23 @@ TEST_F(TerminalProbe, ExactVgaColoursAndBit7) {
     struct Case {
         int attr, fg, bg;
     };
-    for (const Case& c : {Case{0x1E, 227, 19}, Case{0x70, 16, 248}, Case{0x06, 130, 16}, Case{0x4F, 231, 124},
-                          Case{0x9E, 227, 63}}) {
+    for (const Case& c : {Case{0x1E, 227, 19}, Case{0x06, 130, 16}, Case{0x4F, 231, 124}, Case{0x9E, 227, 63},
+                          Case{0x0F, 231, 16}, Case{0x17, 248, 19}}) {
         const TerminalCell cell = attrCell(c.attr);
         EXPECT_EQ(cell.foreground, c.fg) << c.attr;
         EXPECT_EQ(cell.background, c.bg) << c.attr;
         EXPECT_FALSE(cell.blink) << c.attr;
     }
-    // Attribute 07h is pair 0: the assumed default colours, grey on black.
+    // Attribute 07h is pair 0: the terminal's default colours, which stand
+    // for grey on black; 70h is the same two colours swapped.
     const TerminalCell plain = attrCell(0x07);
-    EXPECT_TRUE(plain.foreground == 248 || plain.foreground == -1) << plain.foreground;
-    EXPECT_TRUE(plain.background == 16 || plain.background == -1) << plain.background;
+    EXPECT_EQ(plain.foreground, -1);
+    EXPECT_EQ(plain.background, -1);
+    EXPECT_FALSE(plain.reverse);
+    const TerminalCell bar = attrCell(0x70);
+    EXPECT_EQ(bar.foreground, -1);
+    EXPECT_EQ(bar.background, -1);
+    EXPECT_TRUE(bar.reverse);
 
     ASSERT_TRUE(keyGives("$", "key 24 chr"));  // blinking on: bit 7 blinks over a dark background
     const TerminalCell blinking = attrCell(0x9E);

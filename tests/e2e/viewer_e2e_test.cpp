@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "tests/e2e/PtyTerminal.h"
 
@@ -68,7 +69,7 @@ TEST_F(Viewer, StatusBarsSpanTheWidthInOneAttribute) {
     EXPECT_GT(lastLineShown(), 0);
     // The bars stand apart from the text window.
     const TerminalCell bar = t.cell(1, 1), text = t.cell(1, 2);
-    EXPECT_TRUE(bar.foreground != text.foreground || bar.background != text.background);
+    EXPECT_TRUE(bar.foreground != text.foreground || bar.background != text.background || bar.reverse != text.reverse);
     EXPECT_TRUE(t.altScreen());
     EXPECT_FALSE(t.cursorVisible());
 }
@@ -166,6 +167,29 @@ TEST(ViewerStart, TooSmallTerminalGivesExitCodeOneAndOneLine) {
     EXPECT_FALSE(t.altScreen());
     EXPECT_EQ(t.rawOutput().find("\x1b[?1049h"), std::string::npos);
     EXPECT_TRUE(t.terminalGivenBack());
+}
+
+TEST(ViewerStart, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        std::optional<std::string> term;
+        std::string line;
+    };
+    const Case cases[] = {
+        {std::nullopt, "quire: TERM is not set\n"},
+        {std::string(""), "quire: TERM is not set\n"},
+        {std::string("dumb"), "quire: TERM=dumb cannot place the cursor\n"},
+        {std::string("no-such-terminal-here"), "quire: TERM=no-such-terminal-here has no terminfo entry\n"},
+    };
+    for (const Case& c : cases) {
+        PtyTerminal t;
+        t.captureStderr(true);
+        t.setEnv("TERM", c.term);
+        ASSERT_TRUE(t.start(QUIRE_EXE, {}));
+        EXPECT_EQ(t.waitExit(), 1) << c.line;
+        EXPECT_EQ(t.stderrText(), c.line);
+        EXPECT_EQ(t.rawOutput(), "") << c.line;
+        EXPECT_TRUE(t.terminalGivenBack()) << c.line;
+    }
 }
 
 }  // namespace

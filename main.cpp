@@ -66,10 +66,11 @@ int main(int argc, char** argv) {
     }
     quire::ViewerSetup setup;
     for (int i = 1; i < argc; ++i) setup.args.emplace_back(argv[i]);
+    const quire::TerminalOptions terminalOptions = quire::takeTerminalOptions(setup.args);
     setup.pathValue = quire::getEnvironment("PATH");
     setup.executableDir = quire::executableDirectory();
 
-    auto terminal = quire::TerminalBackend::open(error);
+    auto terminal = quire::TerminalBackend::open(error, terminalOptions);
     if (!terminal) {
         // The terminal's refusals already begin with the program's name.
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -1,6 +1,8 @@
 // The command loop: one key, upper-cased, dispatched through the table of
 // ordinary keys or of extended keys (PC scan codes), then a fresh position
 // indicator; and the quit question.
+#include <cstdlib>
+
 #include "app/Session.h"
 #include "launcher/ProgramTags.h"
 #include "navigation/HelpViewer.h"
@@ -18,6 +20,20 @@
 
 namespace quire {
 namespace {
+
+// The mouse wheel scrolls the text window this many lines a notch.
+constexpr int kWheelLines = 3;
+
+// Down (towards the end) for a positive count of notches, up for a negative one.
+void scrollByWheel(Viewer& v, int notches) {
+    for (int i = 0; i < kWheelLines * std::abs(notches); ++i) {
+        if (notches > 0) {
+            lineDown(v);
+        } else {
+            lineUp(v);
+        }
+    }
+}
 
 // Extended keys by scan code after upper-casing, so that 61h..7Ah arrive as
 // 41h..5Ah (Ctrl+Left 73h reads 53h like Del, Alt+F1 68h reads 48h like Up).
@@ -111,11 +127,22 @@ void commandLoop(Session& session) {
         // changed the screen's rows but not the window: take it now.
         if (screenBottomRow(con) != v.st.screenRows) handleResize(v);
         con.keyboard.acceptResize = true;
+        con.keyboard.acceptWheel = true;
         const std::uint8_t key = readKey(con);
         con.keyboard.acceptResize = false;
+        con.keyboard.acceptWheel = false;
         if (con.keyboard.resized) {
             con.keyboard.resized = false;
             handleResize(v);
+            continue;
+        }
+        if (con.keyboard.wheel != 0) {
+            // A wheel notch is no key: it scrolls the text window and
+            // leaves the key state (a run of repeat-find Enters) alone.
+            const int notch = con.keyboard.wheel;
+            con.keyboard.wheel = 0;
+            scrollByWheel(v, notch);
+            showPosition(v);
             continue;
         }
         if (!handleKey(session, key, con.keyboard.extendedKey)) return;

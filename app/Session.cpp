@@ -9,7 +9,9 @@
 // and the printer channel live outside it.
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Session.h"
 #include "launcher/SwapEngine.h"
@@ -51,6 +53,16 @@ void startSession(Session& s) {
         drawStatusBars(v);
         drawPage(v);
     }
+}
+
+TerminalOptions takeTerminalOptions(std::vector<std::string>& args) {
+    TerminalOptions options;
+    std::erase_if(args, [&](const std::string& a) {
+        if (a != "--no-mouse") return false;
+        options.mouse = false;
+        return true;
+    });
+    return options;
 }
 
 int runSession(Backend& backend, BookImage& image, ViewerSetup setup) {

@@ -70,6 +70,11 @@ struct KeyboardState {
     // otherwise resizes are absorbed while readKey goes on waiting.
     bool acceptResize = false;
     bool resized = false;
+    // The same for the mouse wheel: while acceptWheel is set a notch is
+    // reported as code 0 with extendedKey true and `wheel` -1 (towards the
+    // start) or +1; otherwise notches are dropped.
+    bool acceptWheel = false;
+    int wheel = 0;
     // When keyPressed last pushed the screen to the user (backend clock, ms).
     std::int64_t lastPollPresentMs = INT64_MIN;
 };
@@ -87,6 +92,8 @@ struct Console {
 
 // Ends the program with an exit code (throws ProgramExit).
 [[noreturn]] void endProgram(int code);
+// The exit code when the terminal went away, as a shell reports a hangup.
+constexpr int kHangupExitCode = 128 + 1;
 
 // ---- Video detection and screen access -------------------------------------
 std::uint8_t getVideoMode(const Console& con);

@@ -132,6 +132,18 @@ std::uint8_t readKey(Console& con) {
                 con.backend.leaveFullScreen();
                 con.backend.writeStdout("^C\r\n");
                 endProgram(255);
+            case KeyEvent::Kind::Hangup:
+                // The terminal is gone: end as a hangup would, giving back
+                // whatever of the terminal is left.
+                con.backend.leaveFullScreen();
+                endProgram(kHangupExitCode);
+            case KeyEvent::Kind::Wheel:
+                if (con.keyboard.acceptWheel) {
+                    con.keyboard.wheel = e.wheel;
+                    con.keyboard.extendedKey = true;
+                    return 0;
+                }
+                break;  // windows and questions have no use for the wheel
             case KeyEvent::Kind::Resize:
                 if (con.keyboard.acceptResize) {
                     con.keyboard.resized = true;

@@ -88,6 +88,41 @@ TEST_F(KeyboardTest, ResizeIsAbsorbedOtherwise) {
     EXPECT_EQ(backend.presented.rows, 30);
 }
 
+TEST_F(KeyboardTest, TerminalGoneEndsTheProgramAsAHangup) {
+    backend.key('x').hangup();
+    EXPECT_EQ(readKey(con), 'x');
+    try {
+        readKey(con);
+        FAIL() << "readKey returned after the terminal went away";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.code, kHangupExitCode);
+    }
+    EXPECT_FALSE(backend.fullScreen);
+}
+
+TEST_F(KeyboardTest, WheelIsReportedWhenTheCallerAcceptsIt) {
+    con.keyboard.acceptWheel = true;
+    backend.wheel(-1).wheel(1).key('x');
+    EXPECT_EQ(readKey(con), 0);
+    EXPECT_TRUE(con.keyboard.extendedKey);
+    EXPECT_EQ(con.keyboard.wheel, -1);
+    EXPECT_EQ(readKey(con), 0);
+    EXPECT_EQ(con.keyboard.wheel, 1);
+    con.keyboard.wheel = 0;
+    EXPECT_EQ(readKey(con), 'x');
+    EXPECT_EQ(con.keyboard.wheel, 0);
+}
+
+TEST_F(KeyboardTest, WheelIsDroppedOtherwise) {
+    backend.wheel(3).key('x');
+    EXPECT_EQ(readKey(con), 'x');
+    EXPECT_FALSE(con.keyboard.extendedKey);
+    EXPECT_EQ(con.keyboard.wheel, 0);
+    // A job polling for Esc sees no key in a wheel notch.
+    backend.wheel(1);
+    EXPECT_FALSE(keyPressed(con));
+}
+
 TEST(UpperCase, OnlyLettersAToZChange) {
     EXPECT_EQ(upperCase("abc xyz"), "ABC XYZ");
     EXPECT_EQ(upperCase("09!@[`{~"), "09!@[`{~");

@@ -24,10 +24,15 @@ struct DisplayInfo {
 };
 
 struct KeyEvent {
-    enum class Kind { Key, Resize, Break };
+    // Key: a PC key. Resize: the terminal has `code` rows now. Break: Ctrl+C.
+    // Wheel: one notch of the mouse wheel, `wheel` -1 towards the start of the
+    // text, +1 towards its end. Hangup: the terminal is gone (end of file or
+    // a read error); every later wait gives it again.
+    enum class Kind { Key, Resize, Break, Wheel, Hangup };
     Kind kind = Kind::Key;
     std::uint8_t code = 0;
     bool extended = false;
+    int wheel = 0;
 };
 
 // Thrown to end the program with an exit code (the quit question, the
@@ -48,8 +53,10 @@ public:
     virtual void present(TextScreen& screen) = 0;
     // Waits for the next key (or a resize or a break).
     virtual KeyEvent waitKey() = 0;
-    // True when a key (or a break) is waiting; a terminal resize alone does
-    // not count, so that a job polling for Esc never blocks on one. Never blocks.
+    // True when a key (or a break, or the end of the terminal) is waiting; a
+    // terminal resize alone does not count, so that a job polling for Esc
+    // never blocks on one, and wheel notches that came meanwhile are dropped.
+    // Never blocks.
     virtual bool keyWaiting() = 0;
     // A pause in milliseconds.
     virtual void delay(int milliseconds) = 0;

@@ -1,6 +1,8 @@
 // Headless backend: scripted keys, readable cells, fake clock.
 #include "platform/HeadlessBackend.h"
 
+#include <cstdlib>
+
 namespace quire {
 
 HeadlessBackend::HeadlessBackend(int rows, ColourDepth depth, bool noColor) {
@@ -40,6 +42,23 @@ HeadlessBackend& HeadlessBackend::ctrlBreak() {
     return *this;
 }
 
+HeadlessBackend& HeadlessBackend::wheel(int notches) {
+    for (int i = 0; i < std::abs(notches); ++i) {
+        KeyEvent e;
+        e.kind = KeyEvent::Kind::Wheel;
+        e.wheel = notches < 0 ? -1 : 1;
+        script_.push_back(e);
+    }
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::hangup() {
+    KeyEvent e;
+    e.kind = KeyEvent::Kind::Hangup;
+    script_.push_back(e);
+    return *this;
+}
+
 void HeadlessBackend::present(TextScreen& screen) {
     ++presents;
     presentedScrolls.insert(presentedScrolls.end(), screen.pendingScrolls.begin(), screen.pendingScrolls.end());
@@ -50,12 +69,15 @@ void HeadlessBackend::present(TextScreen& screen) {
 KeyEvent HeadlessBackend::waitKey() {
     if (script_.empty()) throw ProgramExit{-1};
     KeyEvent e = script_.front();
+    if (e.kind == KeyEvent::Kind::Hangup) return e;  // the terminal stays gone
     script_.pop_front();
     if (e.kind == KeyEvent::Kind::Resize) info_.rows = e.code;
     return e;
 }
 
 bool HeadlessBackend::keyWaiting() {
+    // As on a terminal: wheel notches that come while a job polls are dropped.
+    std::erase_if(script_, [](const KeyEvent& e) { return e.kind == KeyEvent::Kind::Wheel; });
     for (const KeyEvent& e : script_) {
         if (e.kind != KeyEvent::Kind::Resize) return true;
     }

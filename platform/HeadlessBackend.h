@@ -15,12 +15,17 @@ class HeadlessBackend : public Backend {
 public:
     explicit HeadlessBackend(int rows = 25, ColourDepth depth = ColourDepth::Colour256, bool noColor = false);
 
-    // Script: ordinary characters, extended scan codes, resizes, Ctrl-Break.
+    // Script: ordinary characters, extended scan codes, resizes, Ctrl-Break,
+    // wheel notches and the end of the terminal.
     HeadlessBackend& key(std::uint8_t code);
     HeadlessBackend& keys(std::string_view text);
     HeadlessBackend& extended(std::uint8_t scan);
     HeadlessBackend& resize(int rows);
     HeadlessBackend& ctrlBreak();
+    // Notches of the mouse wheel: negative towards the start, positive towards the end.
+    HeadlessBackend& wheel(int notches);
+    // The terminal goes away: this and every later wait gives Hangup.
+    HeadlessBackend& hangup();
 
     DisplayInfo display() override { return info_; }
     void present(TextScreen& screen) override;

@@ -134,11 +134,18 @@ void recordStartSignals() {
 }
 
 int spawnAndWait(const char* path, char* const argv[]) {
-    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    const StartSignals& start = startSignals();
+    struct sigaction ignore {}, oldInt {}, oldQuit {}, stop {}, oldStop {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
+    // A stop from the terminal (Ctrl+Z) stops quire with the program, as the
+    // shell expects of a job; no handler of quire's may take the terminal's
+    // modes back when the job is continued.
+    stop.sa_handler = start.recorded && sigismember(&start.ignored, SIGTSTP) ? SIG_IGN : SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &oldStop);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -146,7 +153,6 @@ int spawnAndWait(const char* path, char* const argv[]) {
     sigemptyset(&defaults);
     // Every passed signal goes back to its default handling unless it was
     // ignored at start, in which case the program inherits it ignored.
-    const StartSignals& start = startSignals();
     for (const int sig : kPassedSignals) {
         if (!start.recorded || !sigismember(&start.ignored, sig)) sigaddset(&defaults, sig);
     }
@@ -163,6 +169,7 @@ int spawnAndWait(const char* path, char* const argv[]) {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    sigaction(SIGTSTP, &oldStop, nullptr);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     return dosErrorCode(error);

@@ -1,7 +1,10 @@
 // The terminal backend: the terminal's own sequences from its terminfo entry
 // (TerminalOutput), planned by the presenter (Presenter) and sent in one
-// write per update; the terminal's bytes read in raw mode and turned into PC
-// keys by the KeyReader. No curses screen is made.
+// write per update; the terminal's bytes read in raw mode by the terminal
+// input reader (TerminalInput: read and poll, the key decoder with this
+// terminal's terminfo key strings, SIGWINCH). No curses screen is made.
+// While the screen is taken the keypad is in transmit mode and, unless
+// turned off, mouse reporting in the SGR form is on for the wheel.
 //
 // Presenting: the text screen (80 columns by screen.rows, 1-based) is shown
 // at the terminal's top left. present() takes the frame; it reaches the
@@ -10,9 +13,10 @@
 // screen before the screen is given back) costs nothing.
 //
 // Giving the terminal back: leaveFullScreen and the destructor put the
-// terminal's modes and the normal screen back. A SIGINT, SIGTERM or SIGHUP
-// does the same with async-signal-safe calls and then ends the process with
-// the signal's default action.
+// terminal's modes and the normal screen back (mouse reporting off). A
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT does the same with async-signal-safe
+// calls and then ends the process with the signal's default action; one that
+// comes in the pause on the normal screen puts the modes back.
 #include "platform/TerminalBackend.h"
 
 #include <fcntl.h>
@@ -32,9 +36,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/KeyReader.h"
 #include "platform/Presenter.h"
+#include "platform/TerminalInput.h"
 #include "platform/TerminalMaps.h"
+#include "platform/TerminfoKeys.h"
 #include "platform/TerminalOutput.h"
 
 namespace quire {
@@ -44,7 +49,6 @@ namespace {
 constexpr int kMinColumns = 80;
 constexpr int kMinRows = 24;
 constexpr int kMaxRows = 255;
-constexpr int kEscapeDelayMs = 25;
 
 std::string sizeMessage(int columns, int rows) {
     return "quire needs a terminal of at least 80 columns and 24 rows; this one has " + std::to_string(columns) +
@@ -56,6 +60,9 @@ std::string sizeMessage(int columns, int rows) {
 // backend's only process-wide state; it is filled while the terminal is
 // taken and cleared when it is given back.
 struct SignalRestore {
+    // 0: nothing to do; kRestoreScreen: the screen is taken (write `text`,
+    // put the modes back); kRestoreModes: a wait on the normal screen has
+    // changed the modes (put them back).
     volatile sig_atomic_t active = 0;
     volatile sig_atomic_t shapeSet = 0;  // the cursor shape was changed: put the default back
     termios shellModes{};
@@ -65,8 +72,7 @@ struct SignalRestore {
     std::size_t shapeLength = 0;
 };
 SignalRestore gSignalRestore;
-// A resize (SIGWINCH) is told to the key loop through this pipe.
-int gResizePipe[2] = {-1, -1};
+constexpr sig_atomic_t kRestoreScreen = 1, kRestoreModes = 2;
 
 void writeAllSafe(const char* text, std::size_t length) {
     std::size_t done = 0;
@@ -80,8 +86,10 @@ void writeAllSafe(const char* text, std::size_t length) {
 extern "C" void restoreTerminalOnSignal(int sig) {
     if (gSignalRestore.active) {
         const int saved = errno;
-        if (gSignalRestore.shapeSet) writeAllSafe(gSignalRestore.shapeText, gSignalRestore.shapeLength);
-        writeAllSafe(gSignalRestore.text, gSignalRestore.length);
+        if (gSignalRestore.active == kRestoreScreen) {
+            if (gSignalRestore.shapeSet) writeAllSafe(gSignalRestore.shapeText, gSignalRestore.shapeLength);
+            writeAllSafe(gSignalRestore.text, gSignalRestore.length);
+        }
         ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
         errno = saved;
     }
@@ -90,24 +98,15 @@ extern "C" void restoreTerminalOnSignal(int sig) {
     ::raise(sig);
 }
 
-extern "C" void noteResize(int) {
-    const int saved = errno;
-    const char byte = 'r';
-    if (gResizePipe[1] >= 0) (void)!::write(gResizePipe[1], &byte, 1);
-    errno = saved;
-}
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-std::int64_t monotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+// Mouse reporting: button events in the SGR form (the wheel is all quire reads).
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
 class TtyTerminal final : public TerminalBackend {
 public:
-    TtyTerminal() = default;
+    explicit TtyTerminal(TerminalOptions options) : options_(options) {}
     ~TtyTerminal() override;
 
     bool start(std::string& error);
@@ -126,7 +125,6 @@ public:
     void suspend() override;
 
 private:
-    void setUpKeys();
     void installSignalHandlers();
     void restoreSignalHandlers();
     void updateSignalText();
@@ -134,14 +132,13 @@ private:
     void flush();
     void send(std::string_view bytes) { writeToTerminal(STDOUT_FILENO, bytes); }
 
-    // Reads what the terminal has sent, waiting up to `timeoutMs` (-1: until
-    // something comes). Returns false when nothing came; `resized` is set
-    // when a resize was noted meanwhile.
-    bool readInput(int timeoutMs, bool& resized);
-    std::optional<KeyEvent> nextKey(bool wait);
-    std::optional<KeyEvent> handle(const DecodedKey& key);
-    bool takeResize();
-    KeyEvent resizeEvent();
+    // Reads what the terminal gives within `timeoutMs` into pendingEvents_
+    // (a suspend key suspends at once); false when nothing came in time.
+    bool readEvents(int timeoutMs);
+    std::optional<KeyEvent> resizeEvent();
+    bool takeNewSize();
+    std::string mouseOn() const { return options_.mouse ? std::string(kMouseOn) : std::string(); }
+    std::string mouseOff() const { return options_.mouse ? std::string(kMouseOff) : std::string(); }
     void showTooSmallNotice(int columns, int rows);
 
     TerminalCaps caps_;
@@ -159,13 +156,12 @@ private:
     TextScreen last_;
     bool haveLast_ = false;
 
-    KeyReader reader_;
-    std::int64_t incompleteSince_ = -1;  // when the reader last stopped at an incomplete sequence
-    bool resizePending_ = false;
+    TerminalOptions options_;
+    std::unique_ptr<TerminalInput> input_;
     std::deque<KeyEvent> pendingEvents_;
+    bool checkSize_ = false;  // look at the size before the next read (the screen was given back)
 
     struct sigaction oldActions_[std::size(kHandledSignals)] = {};
-    struct sigaction oldWinch_ = {};
     bool signalsInstalled_ = false;
 };
 
@@ -194,8 +190,7 @@ bool TtyTerminal::start(std::string& error) {
     noColor_ = noColor != nullptr && noColor[0] != '\0';
     caps_.noColor = noColor_;
 
-    setUpKeys();
-    if (::pipe2(gResizePipe, O_CLOEXEC | O_NONBLOCK) != 0) gResizePipe[0] = gResizePipe[1] = -1;
+    input_ = std::make_unique<TerminalInput>(STDIN_FILENO, currentTerminfoKeys().keys);
     installSignalHandlers();
     rawModes_ = gSignalRestore.shellModes;
     rawModes_.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
@@ -214,42 +209,18 @@ TtyTerminal::~TtyTerminal() {
     restoreSignalHandlers();
 }
 
-void TtyTerminal::setUpKeys() {
-    std::vector<KeySequence> table;
-    table.reserve(2 * std::size(keyBindings()));
-    auto add = [&](std::string bytes, PcKey key) {
-        if (bytes.size() < 2 || bytes[0] != '\x1b') return;  // single characters are read as characters
-        table.push_back(KeySequence{std::move(bytes), key});
-    };
-    // The terminal's own strings first: of equal sequences the first wins.
-    for (const KeyBinding& binding : keyBindings()) add(capabilityString(binding.capability), binding.key);
-    for (const KeyBinding& binding : keyBindings()) {
-        for (const char* sequence : binding.sequences) {
-            if (sequence == nullptr) break;
-            add(sequence, binding.key);
-        }
-    }
-    reader_ = KeyReader(std::move(table));
-}
-
 void TtyTerminal::installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = restoreTerminalOnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) sigaction(kHandledSignals[i], &action, &oldActions_[i]);
-    struct sigaction winch {};
-    winch.sa_handler = noteResize;
-    sigemptyset(&winch.sa_mask);
-    winch.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &winch, &oldWinch_);
     signalsInstalled_ = true;
 }
 
 void TtyTerminal::restoreSignalHandlers() {
     if (!signalsInstalled_) return;
     for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) sigaction(kHandledSignals[i], &oldActions_[i], nullptr);
-    sigaction(SIGWINCH, &oldWinch_, nullptr);
     signalsInstalled_ = false;
 }
 
@@ -259,12 +230,12 @@ void TtyTerminal::updateSignalText() {
     gSignalRestore.active = 0;
     std::string restore;
     if (!caps_.csr.empty()) restore += caps_.format(caps_.csr, 0, caps_.rows - 1);
-    restore += caps_.sgr0 + caps_.cnorm + caps_.rmkx + (caps_.rmcup.empty() ? caps_.clear : caps_.rmcup);
+    restore += mouseOff() + caps_.sgr0 + caps_.cnorm + caps_.rmkx + (caps_.rmcup.empty() ? caps_.clear : caps_.rmcup);
     gSignalRestore.length = std::min(restore.size(), sizeof gSignalRestore.text);
     std::memcpy(gSignalRestore.text, restore.data(), gSignalRestore.length);
     gSignalRestore.shapeLength = std::min(caps_.resetShape.size(), sizeof gSignalRestore.shapeText);
     std::memcpy(gSignalRestore.shapeText, caps_.resetShape.data(), gSignalRestore.shapeLength);
-    gSignalRestore.active = fullScreen_ ? 1 : 0;
+    gSignalRestore.active = fullScreen_ ? kRestoreScreen : 0;
 }
 
 void TtyTerminal::setRawModes() {
@@ -315,96 +286,42 @@ void TtyTerminal::flush() {
     haveLast_ = true;
 }
 
-bool TtyTerminal::readInput(int timeoutMs, bool& resized) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gResizePipe[0], POLLIN, 0}};
-    const nfds_t count = gResizePipe[0] >= 0 ? 2 : 1;
-    const std::int64_t deadline = timeoutMs < 0 ? -1 : monotonicMs() + timeoutMs;
-    for (;;) {
-        int wait = -1;
-        if (deadline >= 0) wait = static_cast<int>(std::max<std::int64_t>(0, deadline - monotonicMs()));
-        const int r = ::poll(fds, count, wait);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
+bool TtyTerminal::readEvents(int timeoutMs) {
+    if (checkSize_) {
+        // The terminal may have been resized while it was given back.
+        checkSize_ = false;
+        if (const auto resized = resizeEvent()) {
+            pendingEvents_.push_back(*resized);
+            return true;
         }
-        if (r == 0) return false;
-        if (count == 2 && (fds[1].revents & POLLIN)) {
-            char drain[16];
-            while (::read(gResizePipe[0], drain, sizeof drain) > 0) {
-            }
-            resizePending_ = true;
-            resized = true;
-        }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[256];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n > 0) {
-                reader_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-                return true;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            // End of file or an error: the terminal is gone, as with a hangup.
-            ::raise(SIGHUP);
-            throw ProgramExit{129};
-        }
-        if (resized) return false;
     }
-}
-
-std::optional<KeyEvent> TtyTerminal::handle(const DecodedKey& key) {
+    const TerminalInput::Result r = input_->next(timeoutMs);
     KeyEvent e;
-    switch (key.action) {
-    case KeyAction::Break: e.kind = KeyEvent::Kind::Break; return e;
-    case KeyAction::Suspend: suspend(); return std::nullopt;
-    case KeyAction::Escape:
-    case KeyAction::Key:
-        e.code = key.key.code;
-        e.extended = key.key.extended;
-        return e;
-    case KeyAction::Ignore: break;
+    switch (r.outcome) {
+    case TerminalInput::Outcome::TimedOut: return false;
+    case TerminalInput::Outcome::Ended:
+        e.kind = KeyEvent::Kind::Hangup;
+        pendingEvents_.push_back(e);
+        return true;
+    case TerminalInput::Outcome::Resize:
+        if (const auto resized = resizeEvent()) pendingEvents_.push_back(*resized);
+        return true;
+    case TerminalInput::Outcome::Key: break;
     }
-    return std::nullopt;
-}
-
-// The next key from the bytes read so far and, with `wait`, from the
-// terminal; without `wait` nothing blocks. A resize seen meanwhile is left
-// in resizePending_.
-std::optional<KeyEvent> TtyTerminal::nextKey(bool wait) {
-    for (;;) {
-        bool timedOut = incompleteSince_ >= 0 && monotonicMs() - incompleteSince_ >= kEscapeDelayMs;
-        const KeyReader::Result r = reader_.next(timedOut);
-        if (r.status == KeyReader::Status::Key) {
-            incompleteSince_ = -1;
-            if (const auto e = handle(r.key)) return e;
-            continue;
-        }
-        bool resized = false;
-        if (r.status == KeyReader::Status::Incomplete) {
-            if (incompleteSince_ < 0) incompleteSince_ = monotonicMs();
-            const int left = static_cast<int>(kEscapeDelayMs - (monotonicMs() - incompleteSince_));
-            if (!readInput(wait ? std::max(left, 0) : 0, resized) && !resized && wait) {
-                incompleteSince_ = monotonicMs() - kEscapeDelayMs;  // the delay has passed
-                continue;
-            }
-            if (!wait) {
-                if (monotonicMs() - incompleteSince_ >= kEscapeDelayMs) continue;
-                return std::nullopt;
-            }
-            continue;
-        }
-        if (!wait) {
-            if (!readInput(0, resized)) return std::nullopt;
-            continue;
-        }
-        if (resizePending_) return std::nullopt;
-        readInput(-1, resized);
-        if (resizePending_ && reader_.empty()) return std::nullopt;
+    switch (r.key.kind) {
+    case TerminalKey::Kind::Suspend: suspend(); return true;
+    case TerminalKey::Kind::Break: e.kind = KeyEvent::Kind::Break; break;
+    case TerminalKey::Kind::WheelUp:
+    case TerminalKey::Kind::WheelDown:
+        e.kind = KeyEvent::Kind::Wheel;
+        e.wheel = r.key.kind == TerminalKey::Kind::WheelUp ? -1 : 1;
+        break;
+    case TerminalKey::Kind::Key:
+        e.code = r.key.key.code;
+        e.extended = r.key.key.extended;
+        break;
     }
-}
-
-bool TtyTerminal::takeResize() {
-    if (!resizePending_) return false;
-    resizePending_ = false;
+    pendingEvents_.push_back(e);
     return true;
 }
 
@@ -417,25 +334,38 @@ void TtyTerminal::showTooSmallNotice(int columns, int rows) {
     state_.cursorX = state_.cursorY = 0;
 }
 
-KeyEvent TtyTerminal::resizeEvent() {
-    for (;;) {
-        winsize ws{};
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-            caps_.columns = ws.ws_col;
-            caps_.rows = ws.ws_row;
-        }
-        // The region the terminal had is gone with its old size.
-        state_.regionTop = 1;
-        state_.regionBottom = caps_.rows;
-        state_.valid = false;
-        updateSignalText();
-        if (caps_.columns >= kMinColumns && caps_.rows >= kMinRows) break;
+// Takes the terminal's size; false when it is the size last taken (or
+// cannot be read).
+bool TtyTerminal::takeNewSize() {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+    if (ws.ws_col == caps_.columns && ws.ws_row == caps_.rows) return false;
+    caps_.columns = ws.ws_col;
+    caps_.rows = ws.ws_row;
+    // The region the terminal had is gone with its old size.
+    state_.regionTop = 1;
+    state_.regionBottom = caps_.rows;
+    state_.valid = false;
+    updateSignalText();
+    return true;
+}
+
+// A changed size: while the terminal is too small a notice waits for it to
+// grow (keys wait with it; Ctrl+C and the end of the terminal do not).
+std::optional<KeyEvent> TtyTerminal::resizeEvent() {
+    if (!takeNewSize()) return std::nullopt;
+    while (caps_.columns < kMinColumns || caps_.rows < kMinRows) {
         showTooSmallNotice(caps_.columns, caps_.rows);
-        // Every key but the break key waits for the terminal to grow.
-        for (;;) {
-            const auto e = nextKey(true);
-            if (e && e->kind == KeyEvent::Kind::Break) return *e;
-            if (takeResize()) break;
+        const TerminalInput::Result r = input_->next(-1);
+        KeyEvent e;
+        if (r.outcome == TerminalInput::Outcome::Resize) {
+            takeNewSize();
+        } else if (r.outcome == TerminalInput::Outcome::Ended) {
+            e.kind = KeyEvent::Kind::Hangup;
+            return e;
+        } else if (r.outcome == TerminalInput::Outcome::Key && r.key.kind == TerminalKey::Kind::Break) {
+            e.kind = KeyEvent::Kind::Break;
+            return e;
         }
     }
     KeyEvent e;
@@ -452,22 +382,21 @@ KeyEvent TtyTerminal::waitKey() {
             pendingEvents_.pop_front();
             return e;
         }
-        if (takeResize()) return resizeEvent();
-        if (const auto e = nextKey(true)) return *e;
+        readEvents(-1);
     }
 }
 
 bool TtyTerminal::keyWaiting() {
     flush();
-    // A resize stays queued for the next key read; on its own it is no key.
-    for (const KeyEvent& e : pendingEvents_) {
-        if (e.kind != KeyEvent::Kind::Resize) return true;
+    for (;;) {
+        // Wheel notches mean nothing to a job that polls; a resize stays
+        // queued for the next key read, but on its own it is no key.
+        std::erase_if(pendingEvents_, [](const KeyEvent& e) { return e.kind == KeyEvent::Kind::Wheel; });
+        for (const KeyEvent& e : pendingEvents_) {
+            if (e.kind != KeyEvent::Kind::Resize) return true;
+        }
+        if (!readEvents(0)) return false;
     }
-    while (const auto e = nextKey(false)) {
-        pendingEvents_.push_back(*e);
-        if (e->kind != KeyEvent::Kind::Resize) return true;
-    }
-    return false;
 }
 
 void TtyTerminal::delay(int milliseconds) {
@@ -492,7 +421,7 @@ void TtyTerminal::leaveFullScreen() {
     if (!fullScreen_) return;
     gSignalRestore.active = 0;
     gSignalRestore.shapeSet = 0;
-    send(planLeave(caps_, state_));
+    send(mouseOff() + planLeave(caps_, state_));
     if (modesTaken_) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
     modesTaken_ = false;
     fullScreen_ = false;
@@ -502,10 +431,14 @@ void TtyTerminal::enterFullScreen() {
     if (fullScreen_) return;
     setRawModes();
     fullScreen_ = true;
-    send(planEnter(caps_, state_));
+    send(planEnter(caps_, state_) + mouseOn());
+    checkSize_ = true;
     updateSignalText();
 }
 
+// The pause after a program run: the prompt in ANSI colours under the
+// program's output, one key read in non-canonical mode without echo, the
+// modes put back; a signal meanwhile puts them back too.
 void TtyTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
     if (fullScreen_) {
         waitKey();
@@ -536,21 +469,24 @@ void TtyTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute att
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
+        gSignalRestore.active = kRestoreModes;
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
-    char byte = 0;
-    while (::read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
+    // One key through the key reader (a key's whole sequence is one key); a
+    // terminal that has gone away ends the wait, and the next read reports it.
+    for (;;) {
+        const TerminalInput::Result r = input_->next(-1);
+        if (r.outcome == TerminalInput::Outcome::Key) break;
+        if (r.outcome == TerminalInput::Outcome::Ended) {
+            KeyEvent e;
+            e.kind = KeyEvent::Kind::Hangup;
+            pendingEvents_.push_back(e);
+            break;
+        }
     }
     if (tty) {
-        termios drain = saved;
-        drain.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-        drain.c_cc[VMIN] = 0;
-        drain.c_cc[VTIME] = 1;  // 100 ms: the rest of a key's sequence
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &drain);
-        char rest[32];
-        while (::read(STDIN_FILENO, rest, sizeof rest) > 0) {
-        }
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        gSignalRestore.active = 0;
     }
     writeStdout("\r\n");
 }
@@ -587,8 +523,8 @@ void TtyTerminal::suspend() {
 
 TerminalBackend::~TerminalBackend() = default;
 
-std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
-    auto terminal = std::make_unique<TtyTerminal>();
+std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error, TerminalOptions options) {
+    auto terminal = std::make_unique<TtyTerminal>(options);
     if (!terminal->start(error)) return nullptr;
     return terminal;
 }

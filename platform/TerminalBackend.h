@@ -1,8 +1,8 @@
 // The terminal backend: presents the text screen with the terminal's own
 // sequences from its terminfo entry (code page 437 glyphs as UTF-8, PC colours
 // mapped to the terminal's palette, recorded scrolls sent as terminal
-// scrolls) and turns the terminal's key sequences into PC keys. Only
-// TerminalOutput's source includes the terminfo header.
+// scrolls) and reads PC keys through the terminal input reader. Only
+// TerminalOutput's and TerminfoKeys' sources include the terminfo header.
 #pragma once
 
 #include <memory>
@@ -12,13 +12,18 @@
 
 namespace quire {
 
+struct TerminalOptions {
+    // Mouse reporting (for the wheel) while the screen is taken.
+    bool mouse = true;
+};
+
 class TerminalBackend : public Backend {
 public:
     // Takes the terminal (alternate screen, raw mode). On failure (not a
     // terminal; TERM unset, without a terminfo entry or unable to place the
     // cursor; narrower than 80 or lower than 24) returns null and one line in
     // `error`, before anything is written to the terminal.
-    static std::unique_ptr<TerminalBackend> open(std::string& error);
+    static std::unique_ptr<TerminalBackend> open(std::string& error, TerminalOptions options = {});
     // Gives the terminal back as it was found, however the program ends.
     ~TerminalBackend() override;
 

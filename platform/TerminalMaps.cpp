@@ -266,6 +266,19 @@ std::optional<PcKey> altKey(char32_t ch) {
     if (ch == '0') return ext(0x81);
     if (ch == '-') return ext(0x82);
     if (ch == '=') return ext(0x83);
+    // The enhanced keyboard's Alt with punctuation.
+    switch (ch) {
+    case '[': return ext(0x1A);
+    case ']': return ext(0x1B);
+    case ';': return ext(0x27);
+    case '\'': return ext(0x28);
+    case '`': return ext(0x29);
+    case '\\': return ext(0x2B);
+    case ',': return ext(0x33);
+    case '.': return ext(0x34);
+    case '/': return ext(0x35);
+    default: break;
+    }
     return std::nullopt;
 }
 

@@ -98,7 +98,7 @@ struct DecodedKey {
 // LF is Enter, DEL is Backspace, other characters their code page 437 code.
 DecodedKey decodeCharacter(char32_t ch);
 // The PC scan code of Alt with character `ch` (letters in either case, digits,
-// '-' and '='), or nothing.
+// '-', '=' and the punctuation keys of the enhanced keyboard), or nothing.
 std::optional<PcKey> altKey(char32_t ch);
 
 }  // namespace quire

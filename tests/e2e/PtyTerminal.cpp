@@ -7,12 +7,14 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -117,6 +119,14 @@ bool PtyTerminal::start(const std::string& program, const std::vector<std::strin
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGHUP, SIG_DFL);
+        ::signal(SIGQUIT, SIG_DFL);
+        sigset_t mask;
+        sigemptyset(&mask);
+        for (const int sig : blocked_) sigaddset(&mask, sig);
+        ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+        // Signals that dump core leave no core file behind the tests.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         ::execv(program.c_str(), argv.data());
         const char* msg = "exec failed\n";
         (void)!::write(STDERR_FILENO, msg, std::strlen(msg));
@@ -195,6 +205,19 @@ void PtyTerminal::resize(int rows, int columns) {
     if (master_ >= 0) ::ioctl(master_, TIOCSWINSZ, &ws);
 }
 
+void PtyTerminal::wheel(int notches, int x, int y) {
+    for (int i = 0; i < std::abs(notches); ++i) {
+        vterm_mouse_move(vt_, y - 1, x - 1, VTERM_MOD_NONE);
+        vterm_mouse_button(vt_, notches < 0 ? 4 : 5, true, VTERM_MOD_NONE);
+    }
+}
+
+void PtyTerminal::hangUp() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+    closed_ = true;
+}
+
 TerminalCell PtyTerminal::cell(int x, int y) const {
     TerminalCell out;
     VTermScreenCell c{};
@@ -262,6 +285,20 @@ bool PtyTerminal::lineModesOn() const {
     return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG);
 }
 
+std::string PtyTerminal::modes() const {
+    termios t{};
+    if (master_ < 0 || ::tcgetattr(master_, &t) != 0) return {};
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%x:%x:%x:%x", static_cast<unsigned>(t.c_iflag),
+                  static_cast<unsigned>(t.c_oflag), static_cast<unsigned>(t.c_cflag), static_cast<unsigned>(t.c_lflag));
+    std::string out = buffer;
+    for (int i = 0; i < NCCS; ++i) {
+        std::snprintf(buffer, sizeof buffer, ":%x", static_cast<unsigned>(t.c_cc[i]));
+        out += buffer;
+    }
+    return out;
+}
+
 void PtyTerminal::drainStderr() {
     if (stderrPipe_ < 0) return;
     char buffer[4096];
@@ -282,6 +319,7 @@ int PtyTerminal::onSetTermProp(VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<PtyTerminal*>(user);
     if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = value->boolean;
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean;
+    if (prop == VTERM_PROP_MOUSE) self->mouseMode_ = value->number;
     return 1;
 }
 

@@ -65,6 +65,8 @@ public:
     void setEnv(const std::string& name, std::optional<std::string> value);
     // Standard error to a pipe of its own (read with stderrText) instead of the terminal.
     void captureStderr(bool on) { captureStderr_ = on; }
+    // The program starts with this signal blocked.
+    void blockSignal(int sig) { blocked_.push_back(sig); }
 
     // Starts the program; false (with `error`) when the pseudo-terminal could
     // not be made. A program that cannot be executed exits with code 127.
@@ -84,6 +86,13 @@ public:
     bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
     // Changes the terminal's size (the program gets SIGWINCH).
     void resize(int rows, int columns);
+    // Turns the mouse wheel at column x, row y: `notches` towards the start
+    // of the text when negative, towards its end when positive. The terminal
+    // model reports it only while the program has mouse reporting on.
+    void wheel(int notches, int x = 10, int y = 10);
+    // Closes the terminal's master side under the program, as a terminal
+    // window that is closed (the program's reads then fail).
+    void hangUp();
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }
@@ -94,6 +103,8 @@ public:
     int cursorY() const { return cursorY_; }
     bool cursorVisible() const { return cursorVisible_; }
     bool altScreen() const { return altScreen_; }
+    // The program has mouse reporting on.
+    bool mouseReporting() const { return mouseMode_ != 0; }
 
     // Waits for the program to end and gives its exit code (128 + the signal
     // number when a signal ended it), or nullopt on time-out. Output written
@@ -102,6 +113,8 @@ public:
     bool running();
     // The terminal is as a shell leaves it: line editing and echo are on.
     bool lineModesOn() const;
+    // The terminal's modes in the form `stty -g` prints them ("" when they cannot be read).
+    std::string modes() const;
     // The normal screen is shown, the cursor visible and line modes on.
     bool terminalGivenBack() const { return !altScreen_ && cursorVisible_ && lineModesOn(); }
 
@@ -134,6 +147,8 @@ private:
     int cursorX_ = 1, cursorY_ = 1;
     bool cursorVisible_ = true;
     bool altScreen_ = false;
+    int mouseMode_ = 0;
+    std::vector<int> blocked_;
 };
 
 }  // namespace quire::e2e

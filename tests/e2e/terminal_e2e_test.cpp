@@ -71,9 +71,16 @@ TEST_F(TerminalProbe, EscapeThenKeyIsEscAndTheKey) {
     open();
     t->send("\x1b");
     ASSERT_TRUE(t->pumpUntil([&] { return lastRow().rfind("key 1B chr", 0) == 0; }));
-    // ',' has no Alt key: Esc alone, then the ','.
-    ASSERT_TRUE(keyGives("\x1b,", "key 2C chr"));
+    // Esc shown on its own, then ',': Esc and the ','.
+    t->send(",");
+    ASSERT_TRUE(t->pumpUntil([&] { return lastRow().rfind("key 2C chr", 0) == 0; }));
+    t->pump(50);  // the rest of that frame
     EXPECT_EQ(t->rowText(25).substr(40, 10), "key 1B chr");
+    // Sent together they are Alt+',' of the enhanced keyboard; ESC '!' has
+    // no PC key and gives nothing (the next key is reported after '.').
+    ASSERT_TRUE(keyGives("\x1b,", "key 33 ext"));
+    ASSERT_TRUE(keyGives("\x1b!x", "key 78 chr"));
+    EXPECT_EQ(t->rowText(25).substr(40, 10), "key 2E chr");
 }
 
 TEST_F(TerminalProbe, Glyphs) {
@@ -210,11 +217,67 @@ TEST_F(TerminalProbe, EndsAndGivesTheTerminalBack) {
 }
 
 TEST_F(TerminalProbe, SignalsGiveTheTerminalBackAndEndTheProgram) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         open();
         ::kill(t->pid(), sig);
         EXPECT_EQ(t->waitExit(), 128 + sig) << sig;
         EXPECT_TRUE(t->terminalGivenBack()) << sig;
+        EXPECT_FALSE(t->mouseReporting()) << sig;
+        t.reset();
+    }
+}
+
+// A terminal closed under the program while SIGHUP cannot reach it: the
+// failing read ends the program (and nothing spins meanwhile).
+TEST_F(TerminalProbe, TerminalGoneEndsTheProgram) {
+    t = std::make_unique<PtyTerminal>();
+    t->blockSignal(SIGHUP);
+    ASSERT_TRUE(t->start(TERMINAL_PROBE_EXE, {}));
+    ASSERT_TRUE(t->pumpUntil([&] { return t->rowText(9).rfind("rows=", 0) == 0; })) << t->screenText();
+    t->hangUp();
+    EXPECT_EQ(t->waitExit(10000), 129);
+}
+
+TEST_F(TerminalProbe, MouseReportingWhileTheScreenIsTaken) {
+    open();
+    EXPECT_TRUE(t->mouseReporting());
+    EXPECT_NE(t->rawOutput().find("\x1b[?1000h\x1b[?1006h"), std::string::npos);
+    t->wheel(1);
+    ASSERT_TRUE(t->pumpUntil([&] { return lastRow().rfind("wheel 1 ", 0) == 0; })) << lastRow();
+    t->wheel(-1);
+    ASSERT_TRUE(t->pumpUntil([&] { return lastRow().rfind("wheel -1 ", 0) == 0; })) << lastRow();
+    // Off while the screen is given back, on again after.
+    const std::size_t before = t->rawOutput().size();
+    ASSERT_TRUE(keyGives(")", "key 29 chr"));
+    const std::string since = t->rawOutput().substr(before);
+    const std::size_t off = since.find("\x1b[?1000l"), out = since.find("out\r"), on = since.find("\x1b[?1000h");
+    ASSERT_NE(off, std::string::npos);
+    ASSERT_NE(on, std::string::npos);
+    EXPECT_LT(off, out);
+    EXPECT_LT(out, on);
+    EXPECT_TRUE(t->mouseReporting());
+    t->send("!");
+    EXPECT_EQ(t->waitExit(), 0);
+    EXPECT_FALSE(t->mouseReporting());
+}
+
+// The keys of terminals whose entries name few of them, as one key each.
+TEST_F(TerminalProbe, KeysTheEntryDoesNotName) {
+    struct Case {
+        const char* term;
+        std::string bytes, report;
+    };
+    const Case cases[] = {
+        {"screen", "\x1b[1;2A", "key 48 ext"},       {"screen", "\x1b[1;3B", "key A0 ext"},
+        {"screen", "\x1b[3;5~", "key 93 ext"},       {"screen", "\x1b[1;5qz", "key 7A chr"},
+        {"tmux-256color", "\x1bOq", "key 31 chr"},   {"tmux-256color", "\x1bOk", "key 2B chr"},
+        {"tmux-256color", "\x1bOM", "key 0D chr"},   {"linux", "\x1b[[A", "key 3B ext"},
+        {"screen-256color", "\x1b[1;5H", "key 77 ext"},
+    };
+    for (const Case& c : cases) {
+        env = {{"TERM", std::string(c.term)}};
+        open();
+        EXPECT_TRUE(keyGives(c.bytes, c.report)) << c.term << " " << c.report << " gave " << lastRow();
         t.reset();
     }
 }

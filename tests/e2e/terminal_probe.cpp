@@ -1,7 +1,7 @@
 // A small program on the real terminal backend for the end-to-end tests of
 // the platform layer: it shows all 256 glyphs and a strip of attributes,
-// reports every key, resize and break on its bottom row, and acts on a few
-// command keys. Screen coordinates are 1-based, as in the text screen.
+// reports every key, wheel notch, resize and break on its bottom row, and
+// acts on a few command keys; it ends with code 129 when the terminal goes. Screen coordinates are 1-based, as in the text screen.
 //
 // Rows: 1-4 the glyphs 00h..FFh (80 a row), 5-8 the attributes 00h..FFh on
 // the letter 'A', 9 the display facts, the last row the last event (columns
@@ -71,11 +71,14 @@ int main() {
         const KeyEvent e = backend->waitKey();
         std::string report;
         if (e.kind == KeyEvent::Kind::Break) return 255;
+        if (e.kind == KeyEvent::Kind::Hangup) return 129;
         if (e.kind == KeyEvent::Kind::Resize) {
             info = backend->display();
             screen.resize(e.code);
             drawAll(screen, info, lines);
             report = "resize " + std::to_string(e.code);
+        } else if (e.kind == KeyEvent::Kind::Wheel) {
+            report = "wheel " + std::to_string(e.wheel);
         } else {
             report = std::string("key ") + hex(e.code >> 4) + hex(e.code) + (e.extended ? " ext" : " chr");
             if (!e.extended) {

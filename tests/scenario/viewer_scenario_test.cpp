@@ -2,6 +2,8 @@
 // cells and viewer state out.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/support/ViewerHarness.h"
 #include "viewer/TextWindow.h"
 
@@ -118,6 +120,33 @@ TEST(Movement, LineDownScrollsTheTextRowsAndDrawsOneRow) {
     EXPECT_EQ(trimmed(h.row(2)), "Line 2");
     EXPECT_EQ(trimmed(h.row(24)), "Line 24");
     EXPECT_EQ(h.row(25).substr(0, 14), " L:   24  24% ");
+}
+
+TEST(Wheel, ANotchScrollsThreeLinesAndStopsAtTheEnds) {
+    struct Case {
+        int notches;
+        int topLine;  // after one PgDn (top line 23)
+    };
+    for (const Case& c : {Case{1, 26}, Case{2, 29}, Case{-1, 20}, Case{-9, 1}, Case{40, 78}}) {
+        ViewerHarness h(numberedBook(100).build());
+        ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+        h.backend.extended(0x51).wheel(c.notches);
+        EXPECT_EQ(h.run(), kScriptEnded) << c.notches;
+        EXPECT_EQ(h.v.st.topLine, c.topLine) << c.notches;
+        EXPECT_EQ(trimmed(h.row(2)), "Line " + std::to_string(c.topLine)) << c.notches;
+        EXPECT_EQ(std::atoi(h.row(25).substr(4, 6).c_str()), c.topLine + 22) << c.notches;
+    }
+}
+
+TEST(Wheel, NothingInAQuestion) {
+    BookBuilder b = numberedBook(100);
+    b.section("Only section");
+    b.line("after");
+    ViewerHarness h(b.build());
+    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    h.backend.key(27).wheel(2).key('n').wheel(1);
+    EXPECT_EQ(h.run(), kScriptEnded);
+    EXPECT_EQ(h.v.st.topLine, 4);  // only the notch after the question
 }
 
 TEST(Quit, KeysThatQuitAndKeysThatDoNot) {

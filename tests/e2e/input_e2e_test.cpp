@@ -1,0 +1,281 @@
+// End-to-end tests of key reading, signals and a lost terminal with the
+// built quire: the keypad and modified keys under terminals whose entries
+// do not name them, signals in the pause after a program, a terminal closed
+// under quire, and Ctrl+Z while a program runs.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "book/BookBuilder.h"
+#include "tests/e2e/BoundCopy.h"
+#include "tests/e2e/PtyTerminal.h"
+
+namespace quire::e2e {
+namespace {
+
+constexpr const char* kMenuHint = "Select with arrow keys";
+constexpr const char* kPausePrompt = "Press any key to return to text viewer";
+
+bool onText(const PtyTerminal& t) { return t.rowText(t.rows()).rfind(" L: ", 0) == 0; }
+int lastLineShown(const PtyTerminal& t) { return std::atoi(t.rowText(t.rows()).substr(4, 6).c_str()); }
+
+// Starts quire with its sample book under `term` and opens the first section.
+void startOnText(PtyTerminal& t, const std::string& term, const std::vector<std::string>& args = {}) {
+    t.setEnv("TERM", term);
+    t.captureStderr(true);
+    std::string error;
+    ASSERT_TRUE(t.start(QUIRE_EXE, args, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find(kMenuHint) != std::string::npos; }))
+        << t.screenText() << t.stderrText();
+    t.pump(100);
+    t.send("\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    t.pump(100);
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string text = s.str();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+std::string scratchDirectory(const std::string& name) {
+    const std::string dir = ::testing::TempDir() + "/" + name + "-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// A copy of the viewer with a book of one program tag; returns its path.
+std::string bindTagBook(const std::string& name, const std::string& tagLine) {
+    BookBuilder b;
+    b.shortTitle("Tag book").packed(false);
+    b.line(tagLine);
+    b.line("after the tag");
+    return bindCopy(name, b.build().bytes());
+}
+
+// tmux-256color names none of the keypad's application sequences: keypad 1
+// (ESC O q) is the character 1, which does nothing, and keypad + steps to
+// the next section.
+TEST(Keys, KeypadUnderTmux) {
+    PtyTerminal t;
+    startOnText(t, "tmux-256color");
+    const std::string screen = t.screenText();
+    t.send("\x1bOq");
+    t.pump(300);
+    EXPECT_TRUE(t.running());
+    EXPECT_EQ(t.screenText(), screen);
+    const int before = lastLineShown(t);
+    t.send("\x1bOk");
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) > before; })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+// screen names no modified keys: Shift+Up in the xterm form is Up, not Esc
+// and letters (which would open the section menu), and an unknown sequence
+// is nothing.
+TEST(Keys, ShiftUpUnderScreen) {
+    PtyTerminal t;
+    startOnText(t, "screen");
+    t.send("\x1b[6~");
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) > 23; })) << t.screenText();
+    t.pump(100);
+    const int before = lastLineShown(t);
+    t.send("\x1b[1;2A");
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == before - 1; })) << t.screenText();
+    t.send("\x1b[1;5q");
+    t.pump(300);
+    EXPECT_TRUE(onText(t)) << t.screenText();
+    EXPECT_EQ(t.screenText().find("Quit?"), std::string::npos);
+    EXPECT_EQ(lastLineShown(t), before - 1);
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+// A wheel notch scrolls the text window three lines, either way.
+TEST(Mouse, WheelScrollsThreeLinesANotch) {
+    PtyTerminal t;
+    startOnText(t, "xterm-256color");
+    EXPECT_TRUE(t.mouseReporting());
+    const int first = lastLineShown(t);
+    t.wheel(1);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == first + 3; })) << t.screenText();
+    t.wheel(2);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == first + 9; })) << t.screenText();
+    t.wheel(-1);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == first + 6; })) << t.screenText();
+    // In the section menu the wheel does nothing.
+    t.send("m");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find(kMenuHint) != std::string::npos; })) << t.screenText();
+    t.pump(100);
+    const std::string menu = t.screenText();
+    t.wheel(1);
+    t.pump(300);
+    EXPECT_EQ(t.screenText(), menu);
+    t.send("\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_FALSE(t.mouseReporting());
+}
+
+// --no-mouse, before or after a colour number, leaves mouse reporting off
+// and the number still chooses the colours.
+TEST(Mouse, NoMouseSendsNoMouseMode) {
+    // The colours of the top bar and of the text under a command line.
+    auto colours = [](const std::vector<std::string>& args, bool mouse) {
+        PtyTerminal t;
+        startOnText(t, "xterm-256color", args);
+        EXPECT_EQ(t.mouseReporting(), mouse) << ::testing::PrintToString(args);
+        EXPECT_EQ(t.rawOutput().find("\x1b[?1000h") != std::string::npos, mouse) << ::testing::PrintToString(args);
+        const std::vector<int> c = {t.cell(1, 1).foreground, t.cell(1, 1).background, t.cell(1, 2).foreground,
+                                    t.cell(1, 2).background};
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+        return c;
+    };
+    const std::vector<int> scheme3 = colours({"3"}, true);
+    EXPECT_NE(colours({}, true), scheme3);
+    colours({"--no-mouse"}, false);
+    EXPECT_EQ(colours({"3", "--no-mouse"}, false), scheme3);
+    EXPECT_EQ(colours({"--no-mouse", "3"}, false), scheme3);
+}
+
+// SIGQUIT or SIGTERM while quire waits in the pause after a program: the
+// terminal has the modes it had before quire started.
+TEST(Signals, InThePauseAfterAProgram) {
+    const std::string exe = bindTagBook("quire-pause-signal", "[X:true] runs true");
+    for (const int sig : {SIGQUIT, SIGTERM}) {
+        const std::string dir = scratchDirectory("quire-pause-signal");
+        PtyTerminal t;
+        std::string error;
+        ASSERT_TRUE(t.start("/bin/sh", {"-c", "stty -g > '" + dir + "/before' && exec '" + exe + "'"}, &error)) << error;
+        ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+        t.pump(100);
+        t.send("x");
+        ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find(kPausePrompt) != std::string::npos; }))
+            << t.screenText();
+        t.pump(100);
+        ::kill(t.pid(), sig);
+        EXPECT_EQ(t.waitExit(), 128 + sig);
+        EXPECT_EQ(t.modes(), readWhole(dir + "/before")) << sig;
+        EXPECT_TRUE(t.lineModesOn()) << sig;
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// A resize while the screen is given back (here in the pause after a
+// program) is taken when quire has the screen again.
+TEST(Resize, WhileTheScreenIsGivenBack) {
+    const std::string exe = bindTagBook("quire-pause-resize", "[X:true] runs true");
+    PtyTerminal t;
+    std::string error;
+    ASSERT_TRUE(t.start(exe, {}, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    t.pump(100);
+    t.send("x");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find(kPausePrompt) != std::string::npos; })) << t.screenText();
+    t.resize(30, 80);
+    t.pump(200);
+    t.send(" ");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && onText(t); })) << t.screenText();
+    EXPECT_EQ(t.rowText(3).rfind("after the tag", 0), 0u) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+// A terminal closed under quire while SIGHUP is blocked: the failed read
+// ends quire as a hangup would (it does not spin on the dead terminal).
+TEST(Signals, TerminalClosedWhileHangupIsBlocked) {
+    PtyTerminal t;
+    t.blockSignal(SIGHUP);
+    startOnText(t, "xterm-256color");
+    t.hangUp();
+    EXPECT_EQ(t.waitExit(10000), 129);
+}
+
+// Ctrl+Z while a program runs stops quire with it, as one job; after fg the
+// program carries on with the shell's modes, not quire's raw ones. Suspend
+// needs a shell with job control: an interactive bash in the terminal.
+TEST(Signals, CtrlZWhileAProgramRunsLeavesItTheShellsModes) {
+    const std::string dir = scratchDirectory("quire-ctrl-z");
+    const std::string exe = bindTagBook(
+        "quire-ctrl-z", "[X:sh -c \"until test -e '" + dir + "/go'; do sleep 0.05; done; stty -g > '" + dir + "/after'\"] waits");
+    PtyTerminal t;
+    t.setEnv("PS1", std::string("$ "));
+    t.setEnv("HOME", dir);
+    std::string error;
+    ASSERT_TRUE(t.start("/bin/bash", {"--norc", "--noprofile", "-i"}, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("$ ") != std::string::npos; })) << t.screenText();
+    t.send("stty -g > '" + dir + "/before'; '" + exe + "'\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    t.pump(100);
+    t.send("x");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("Executing") != std::string::npos; })) << t.screenText();
+    t.pump(200);
+    t.send("\x1a");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("Stopped") != std::string::npos; })) << t.screenText();
+    t.pump(100);
+    t.send("fg\r");
+    t.pump(300);
+    { std::ofstream(dir + "/go").put('\n'); }
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find(kPausePrompt) != std::string::npos; }, 10000))
+        << t.screenText();
+    EXPECT_EQ(readWhole(dir + "/after"), readWhole(dir + "/before"));
+    t.send(" ");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && onText(t); })) << t.screenText();
+    t.send("q");
+    ASSERT_TRUE(t.pumpUntil([&] { return !t.altScreen(); })) << t.screenText();
+    t.send("exit\r");
+    EXPECT_EQ(t.waitExit(), 0);
+    std::filesystem::remove_all(dir);
+}
+
+// A stop sent from outside (kill -TSTP) gives the terminal back before
+// quire stops, as Ctrl+Z does, and fg brings the book back.
+TEST(Signals, StopFromOutsideGivesTheTerminalBack) {
+    const std::string dir = scratchDirectory("quire-tstp");
+    PtyTerminal t;
+    t.setEnv("PS1", std::string("$ "));
+    t.setEnv("HOME", dir);
+    std::string error;
+    ASSERT_TRUE(t.start("/bin/bash", {"--norc", "--noprofile", "-i"}, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("$ ") != std::string::npos; })) << t.screenText();
+    t.send("stty -g > '" + dir + "/before'; '" + std::string(QUIRE_EXE) + "' & echo $! > '" + dir + "/pid'; fg\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && t.rowText(25).find(kMenuHint) != std::string::npos; }))
+        << t.screenText();
+    t.pump(100);
+    t.send("\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    t.pump(100);
+    const pid_t viewer = static_cast<pid_t>(std::atoi(readWhole(dir + "/pid").c_str()));
+    ASSERT_GT(viewer, 0);
+    ::kill(viewer, SIGTSTP);
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("Stopped") != std::string::npos; })) << t.screenText();
+    EXPECT_FALSE(t.altScreen());
+    t.send("stty -g > '" + dir + "/after'\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return std::filesystem::exists(dir + "/after"); }));
+    t.pump(200);
+    EXPECT_EQ(readWhole(dir + "/after"), readWhole(dir + "/before"));
+    t.send("fg\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && onText(t); })) << t.screenText();
+    t.send("q");
+    ASSERT_TRUE(t.pumpUntil([&] { return !t.altScreen(); })) << t.screenText();
+    t.send("exit\r");
+    EXPECT_EQ(t.waitExit(), 0);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quire::e2e

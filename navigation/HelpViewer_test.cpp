@@ -161,7 +161,9 @@ TEST_P(HelpHeights, HundredLinesShowAsManyAsFourRowsLessThanTheScreen) {
     EXPECT_EQ(inner(*h, 2), std::string(78, ' '));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, HelpHeights, ::testing::Values(HeightCase{25, 21}, HeightCase{43, 39}, HeightCase{50, 46}));
+INSTANTIATE_TEST_SUITE_P(Screens, HelpHeights,
+                         ::testing::Values(HeightCase{25, 21}, HeightCase{43, 39}, HeightCase{50, 46}),
+                         [](const auto& info) { return "rows" + std::to_string(info.param.rows); });
 
 TEST_F(HelpFile, KeyNameUpToTheFirstColonIsYellow) {
     auto h = showing("F1: help: more\r\nAll yellow:\r\nNo colon here\r\n:leading\r\n");

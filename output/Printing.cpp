@@ -179,7 +179,7 @@ void askYesNo(Viewer& v, std::string_view question, bool& answer) {
     Console& con = v.con;
     setTextAttr(con, v.messageAttr);
     setCursorPosition(con, 1, v.st.screenRows);
-    writeAtCursor(v, " " + std::string(question) + " ? (Y/N) ");
+    writeAtCursor(v, std::string(" ").append(question).append(" ? (Y/N) "));
     writeAtCursor(v, answer ? "Y " : "N ");
     setCursorPosition(con, con.screen.cursorX - 2, con.screen.cursorY);
     showCursor(con);

@@ -180,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
     OnOff, PrintBoxes,
     ::testing::Values(BoxCase{'Y', "+-++-+||++++++++++|\xC1\xC2\xCA\xCB\xD5"},
                       BoxCase{'N', "\xDA\xC4\xBF\xC9\xCD\xBB\xB3\xBA\xC0\xC8\xD9\xBC\xC5\xCE\xCC\xB9\xC3\xB4|\xC1\xC2\xCA\xCB\xD5"},
-                      BoxCase{13, "\xDA\xC4\xBF\xC9\xCD\xBB\xB3\xBA\xC0\xC8\xD9\xBC\xC5\xCE\xCC\xB9\xC3\xB4|\xC1\xC2\xCA\xCB\xD5"}));
+                      BoxCase{13, "\xDA\xC4\xBF\xC9\xCD\xBB\xB3\xBA\xC0\xC8\xD9\xBC\xC5\xCE\xCC\xB9\xC3\xB4|\xC1\xC2\xCA\xCB\xD5"}),
+    [](const auto& info) {
+        return info.param.alt == 'Y' ? std::string("yes") : info.param.alt == 'N' ? std::string("no") : std::string("enter");
+    });
 
 TEST(PrintJob, NoToContinueEndsJobAndBecomesDefault) {
     PrintRig r(numberedBook(64));

@@ -3,10 +3,10 @@
 # (default 60 seconds in all; FUZZ_SECONDS overrides).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh test
+scripts/deps.sh fuzz
 seconds="${FUZZ_SECONDS:-60}"
-CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF -DQUIRE_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)"
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF -DQUIRE_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz -j"${QUIRE_JOBS:-$(nproc)}"
 mkdir -p build-fuzz/seeds build-fuzz/corpus
 build-fuzz/fuzz/make_fuzz_seeds build-fuzz/seeds >/dev/null
 for target in build-fuzz/fuzz/*_fuzz; do

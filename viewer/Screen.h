@@ -29,7 +29,7 @@ void handleResize(Viewer& v);
 // characters, leading spaces, sign, decimal or $hex); false if not a number.
 bool parseSchemeNumber(const std::string& text, long& value);
 // Full path of HELP.DOC (current directory, then ".:" + PATH, then the
-// executable's directory), or empty.
+// executable's directory and its ../share/quire), or empty.
 std::string findHelpFile(const ViewerSetup& setup);
 
 }  // namespace quire

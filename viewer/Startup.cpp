@@ -96,7 +96,11 @@ void applyCommandLineScheme(Viewer& v) {
 std::string findHelpFile(const ViewerSetup& setup) {
     std::vector<std::string> dirs{"."};
     for (const std::string& d : splitSearchPath(".:" + setup.pathValue)) dirs.push_back(d);
-    if (!setup.executableDir.empty()) dirs.push_back(setup.executableDir);
+    if (!setup.executableDir.empty()) {
+        dirs.push_back(setup.executableDir);
+        // Where an installed quire keeps it: PREFIX/share/quire beside PREFIX/bin.
+        dirs.push_back(setup.executableDir + "/../share/quire");
+    }
     // The first directory in this order that has the file, the exact
     // spelling before any other in each.
     const std::string found = findFileInDirectories(dirs, "HELP.DOC");

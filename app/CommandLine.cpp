@@ -1,6 +1,8 @@
 // Reading the command line and the texts of --help and --version.
 #include "app/CommandLine.h"
 
+#include "book/Copyright.h"
+
 #ifndef QUIRE_VERSION
 #define QUIRE_VERSION "unknown"
 #endif
@@ -58,13 +60,14 @@ std::string usageText() {
            "  NO_COLOR       show the book without colours\n"
            "\n"
            "Exit codes: 0 done; 1 no usable terminal or a damaged book; 2 a bad command\n"
-           "line; 255 Ctrl+C; 253, 254 the viewer could not come back after a program.\n";
+           "line; 129 the terminal went away; 255 Ctrl+C; 253, 254 the viewer could not\n"
+           "come back after a program.\n";
 }
 
 std::string versionText(const std::string& shortTitleUtf8) {
     std::string title = shortTitleUtf8;
     while (!title.empty() && (title.back() == ' ' || title.back() == '\0')) title.pop_back();
-    return std::string("quire ") + QUIRE_VERSION + "\nBook: " + title + "\n";
+    return std::string("quire ") + QUIRE_VERSION + "\nBook: " + title + "\n" + kCopyright + "\n" + kLicenceNote + "\n";
 }
 
 }  // namespace quire

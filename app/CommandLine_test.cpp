@@ -67,6 +67,7 @@ TEST(CommandLine, VersionWithTheBookTitle) {
     const std::string v = versionText("Tag book   ");
     EXPECT_EQ(v.rfind("quire ", 0), 0u);
     EXPECT_NE(v.find("\nBook: Tag book\n"), std::string::npos);
+    EXPECT_NE(v.find("Copyright"), std::string::npos);
 }
 
 }  // namespace

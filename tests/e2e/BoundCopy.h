@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,12 +24,17 @@ inline std::vector<std::uint8_t> builtViewer() {
 }
 
 // Writes an executable under the test's temporary directory; its path.
+// ctest runs the tests of one file in parallel processes that may bind the
+// same name: the copy is written beside it and renamed into place, so a
+// test never runs a file another one is still writing.
 inline std::string writeExecutable(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = ::testing::TempDir() + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string partial = path + ".part-" + std::to_string(::getpid());
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    ::chmod(path.c_str(), 0755);
+    ::chmod(partial.c_str(), 0755);
+    std::rename(partial.c_str(), path.c_str());
     return path;
 }
 

@@ -1,6 +1,9 @@
 // The command loop: one key, upper-cased, dispatched through the table of
 // ordinary keys or of extended keys (PC scan codes), then a fresh position
-// indicator; and the quit question.
+// indicator; and the quit question. Besides the design's keys, the ones a
+// reader of the common pager reaches for first, where the design leaves
+// them free: J and K (a line on, back), G (go to a line), "/" (find) and N
+// (find again).
 #include <cstdlib>
 
 #include "app/Session.h"
@@ -61,7 +64,9 @@ void dispatchExtended(Session& session, std::uint8_t code) {
 void dispatchOrdinary(Session& session, std::uint8_t key) {
     Viewer& v = session.viewer;
     switch (key) {
-    case ' ': lineDown(v); break;
+    case ' ': case 'J': lineDown(v); break;
+    case 'K': lineUp(v); break;
+    case 'G': goToLineCommand(v); break;
     case kTabKey: shiftRightTab(v); break;
     case '+': nextSection(v); break;
     case '-': previousSection(v); break;
@@ -80,8 +85,8 @@ void dispatchOrdinary(Session& session, std::uint8_t key) {
     case 'M':
         if (v.book.sectionTitleCount() >= 2) openSectionMenu(v, session.nav);
         break;
-    case 'F': findText(v, session.search, false); break;
-    case 'R': case kCtrlL:
+    case 'F': case '/': findText(v, session.search, false); break;
+    case 'R': case 'N': case kCtrlL:
         if (!session.search.searchText.empty()) findText(v, session.search, true);
         break;
     case 'P':

@@ -9,9 +9,7 @@
 // and the printer channel live outside it.
 #include <memory>
 #include <new>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "app/Session.h"
 #include "launcher/SwapEngine.h"
@@ -55,16 +53,6 @@ void startSession(Session& s) {
     }
 }
 
-TerminalOptions takeTerminalOptions(std::vector<std::string>& args) {
-    TerminalOptions options;
-    std::erase_if(args, [&](const std::string& a) {
-        if (a != "--no-mouse") return false;
-        options.mouse = false;
-        return true;
-    });
-    return options;
-}
-
 int runSession(Backend& backend, BookImage& image, ViewerSetup setup) {
     Console con(backend);
     // The printer channel stays open for the whole run.
@@ -96,6 +84,7 @@ int runSession(Backend& backend, BookImage& image, ViewerSetup setup) {
         session->launch.hooks = swapHooksFor(engine);
         engine.useExpandedMemory = true;
         session->output.printer = printer.get();
+        session->output.textForm = textFormFromEnvironment();
         startSession(*session);
         commandLoop(*session);
         restoreScreen(session->viewer);

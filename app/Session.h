@@ -5,14 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "launcher/LauncherState.h"
 #include "navigation/NavigationState.h"
 #include "output/OutputState.h"
 #include "platform/Backend.h"
-#include "platform/TerminalBackend.h"
 #include "search/SearchState.h"
 #include "viewer/Viewer.h"
 
@@ -33,11 +30,6 @@ struct Session {
 // with its exit procedure), runs the session and returns the exit code (0,
 // or the code of whatever ended the program).
 int runSession(Backend& backend, BookImage& image, ViewerSetup setup);
-
-// Takes the terminal's own options out of the command line: `--no-mouse`,
-// wherever it stands, turns mouse reporting off. The colour number is then
-// counted among the arguments that are left.
-TerminalOptions takeTerminalOptions(std::vector<std::string>& args);
 
 // Start-up of a session on a started console: the core, the search answers,
 // the section titles, and the first screen (the section menu when the book

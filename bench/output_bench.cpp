@@ -2,6 +2,8 @@
 // second through the real file channel (a printer channel opened on a file
 // for appending) and through the send-to-file output file.
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,7 +31,10 @@ struct Bench {
         char pattern[] = "/tmp/quire-bench-XXXXXX";
         dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
     }
-    ~Bench() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    ~Bench() {
+        std::error_code ignored;
+        if (dir != "/tmp") std::filesystem::remove_all(dir, ignored);
+    }
     HeadlessBackend backend;
     BookImage book;
     Console con;
@@ -47,7 +52,7 @@ void BM_PrintSampleBook(benchmark::State& state) {
     OutputRange range{1, b.v.st.lineCount, false};
     std::size_t bytes = 0;
     for (auto _ : state) {
-        truncate(path.c_str(), 0);
+        if (truncate(path.c_str(), 0) != 0) state.SkipWithError("cannot empty the printer file");
         if (runPrintJob(b.v, b.out, job, range) != PrintOutcome::Completed) state.SkipWithError("print job failed");
         bytes += static_cast<std::size_t>(fileSize(path).value_or(0));
     }

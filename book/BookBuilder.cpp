@@ -23,7 +23,16 @@ std::string tooLong(const std::string& what, std::size_t length, int capacity) {
     return what + " is " + std::to_string(length) + " characters long, more than " + std::to_string(capacity);
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Built by appending: GCC 12 reports a false -Wrestrict overlap for
+// "\"" + std::string(s) + "\"" when optimising.
+std::string quoted(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    out += s;
+    out += '"';
+    return out;
+}
 
 }  // namespace
 

@@ -149,7 +149,7 @@ TEST(EscapeCellField, Table) {
     // Every value survives the round trip through the decoder's field reader.
     for (int v = 0; v < 256; ++v) {
         BookBuilder b;
-        b.rawLine("\x1B" + escapeCellField(static_cast<std::uint8_t>(v)));
+        b.rawLine(std::string("\x1B").append(escapeCellField(static_cast<std::uint8_t>(v))));
         const BookImage img = b.build();
         std::size_t p = 2;
         int read = 0;

@@ -30,13 +30,13 @@ std::string itemsOf(const BookImage& book, KindRule rule) {
     LineItem item;
     while (readItem(r, item)) {
         switch (item.kind) {
-        case LineItemKind::Character: out += "c" + std::string(1, static_cast<char>(item.byte)); break;
-        case LineItemKind::LetterGroup: out += "g" + std::string(item.letters); break;
+        case LineItemKind::Character: out.append("c").push_back(static_cast<char>(item.byte)); break;
+        case LineItemKind::LetterGroup: out.append("g").append(item.letters); break;
         case LineItemKind::Toggle: out += "t"; break;
         case LineItemKind::Tab: out += "T"; break;
         case LineItemKind::Hidden: out += "h"; break;
         case LineItemKind::CellRun:
-            out += "r" + std::to_string(item.run.count) + std::string(1, static_cast<char>(item.run.ch));
+            out.append("r").append(std::to_string(item.run.count)).push_back(static_cast<char>(item.run.ch));
             break;
         }
         out += " ";

@@ -76,6 +76,31 @@ TEST_F(RunProgramTest, NameWithDotInCurrentDirectoryNotSearched) {
     EXPECT_EQ(log(), "./read.me|\n");
 }
 
+// A name with a directory part: each part matched without regard to case,
+// relative to the current directory or from the root.
+TEST_F(RunProgramTest, DirectoryPartsInAnyCase) {
+    fs::create_directories(root / "cwd" / "Sub");
+    script(root / "cwd" / "Sub" / "run.sh");
+    fs::create_directories(root / "Tools");
+    script(root / "Tools" / "Mark");
+    std::string absoluteUpper = (root / "TOOLS" / "MARK").string();
+    for (char& ch : absoluteUpper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    struct Case {
+        std::string tag;
+        std::string logged;
+    };
+    for (const Case& c : {Case{"[X -P:sub/run.sh one]", "Sub/run.sh|one\n"},
+                          Case{"[X-P:SUB/RUN.SH]", "Sub/run.sh|\n"},
+                          Case{"[X-P:" + absoluteUpper + " x]", (root / "Tools" / "Mark").string() + "|x\n"}}) {
+        fs::remove(root / "log");
+        auto h = viewer(c.tag);
+        h->backend.key('X');
+        EXPECT_EQ(h->run(), testing::kScriptEnded);
+        EXPECT_EQ(h->session.launch.execResult, 0) << c.tag;
+        EXPECT_EQ(log(), c.logged) << c.tag;
+    }
+}
+
 TEST_F(RunProgramTest, FailureMessages) {
     script(root / "bin" / "plain", false);
     struct Case {

@@ -1,17 +1,22 @@
-// The help viewer: HELP.DOC read as a DOS text file through the platform's
-// file reads, shown from its first line on a bordered panel in the panel
-// colours with each key name (the text up to the first colon) in yellow.
+// The help viewer: HELP.DOC (or the built-in help) read as a text file
+// through the platform's file reads and text decoding, shown a page at a
+// time on a bordered panel in the panel colours with each key name (the
+// text up to the first colon) in yellow.
 //
 // Absolute 1-based screen coordinates: the panel covers the whole screen,
-// file line n stands on row n + 2 starting at column 2, and nothing is
+// line n of a page stands on row n + 2 starting at column 2, and nothing is
 // written past column 79, inside the right border.
 #include "navigation/HelpViewer.h"
+#include "console/Keys.h"
+#include "navigation/BuiltInHelp.h"
 #include "navigation/InfoScreen.h"
 #include "platform/Files.h"
+#include "platform/TextCoding.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 
@@ -23,6 +28,8 @@ constexpr std::uint8_t kEndOfText = 0x1A;
 constexpr std::uint8_t kYellow = 14;
 constexpr int kFirstTextColumn = 2;
 constexpr int kLastTextColumn = kScreenColumns - 1;
+// Of a larger file only this much is read.
+constexpr std::size_t kHelpByteLimit = 4u << 20;
 
 // The byte at the reading position, or -1 at the end of the file or once a
 // read has failed; fetches the next chunk when the buffer is used up.
@@ -52,15 +59,28 @@ void writeInsideBorder(Console& con, int x, int row, TextAttribute attr, const s
 
 }  // namespace
 
+DosTextReader textReaderOver(std::string_view bytes) {
+    auto text = std::make_shared<const std::string>(textFileToCp437(bytes));
+    DosTextReader reader;
+    reader.size = text->size();
+    reader.read = [text](std::uint64_t offset,
+                         std::size_t length) -> std::optional<std::vector<std::uint8_t>> {
+        if (offset > text->size() || length > text->size() - offset) return std::nullopt;
+        const auto first = text->begin() + static_cast<std::ptrdiff_t>(offset);
+        return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(length));
+    };
+    return reader;
+}
+
 std::optional<DosTextReader> openDosTextFile(const std::string& path) {
     const std::optional<std::uint64_t> size = fileSize(path);
     if (!size) return std::nullopt;
-    // Reading nothing still opens the file: this tells whether it can be read at all.
-    if (!readFileRange(path, 0, 0)) return std::nullopt;
-    DosTextReader reader;
-    reader.size = *size;
-    reader.read = [path](std::uint64_t offset, std::size_t length) { return readFileRange(path, offset, length); };
-    return reader;
+    // The whole file (up to the limit) is read at once: whether it is UTF-8
+    // is a property of all its bytes.
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(*size, kHelpByteLimit));
+    const std::optional<std::vector<std::uint8_t>> bytes = readFileRange(path, 0, length);
+    if (!bytes) return std::nullopt;
+    return textReaderOver(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 bool atEndOfText(DosTextReader& reader) {
@@ -89,42 +109,69 @@ void showHelpText(Viewer& v, DosTextReader& reader) {
     const PanelColours panel = panelColours(v);
     const TextAttribute plain = composeAttribute(panel.foreground, panel.background);
     const TextAttribute yellow = composeAttribute(kYellow, panel.background);
+
+    std::vector<std::string> lines;
+    std::string line;
+    while (lines.size() < kHelpLineLimit && !atEndOfText(reader)) {
+        if (!readTextLine(reader, line)) break;
+        lines.push_back(line);
+    }
+    const int pageLines = rows - 4;
+    const int count = static_cast<int>(lines.size());
+    const int lastFirst = std::max(0, count - pageLines);  // 0-based first line of the last page
+    const bool pages = count > pageLines;
+
     fillBox(con, 1, 1, kScreenColumns, rows, panel.foreground, panel.background, ' ');
     drawBox(con, 1, 1, kScreenColumns, rows, panel.foreground, panel.background, 1);
     centreTextAt(v, 1, kScreenColumns, 1, yellow, " Help ");
-    int n = 0;
-    std::string line;
-    while (!atEndOfText(reader) && n <= rows - 5) {
-        if (!readTextLine(reader, line)) break;
-        ++n;
-        const int row = n + 2;
-        int x = kFirstTextColumn;
-        const std::size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            const std::string keyName = line.substr(0, colon + 1);
-            writeInsideBorder(con, x, row, yellow, keyName);
-            x += static_cast<int>(keyName.size());
-            line.erase(0, colon + 1);
+    centreTextAt(v, 1, kScreenColumns, rows, yellow,
+                 pages ? " PgDn, PgUp, arrows: more   other keys: back " : " Press any key ");
+    int first = 0;
+    for (;;) {
+        for (int n = 1; n <= pageLines; ++n) {
+            const int row = n + 2;
+            fillBox(con, kFirstTextColumn, row, kLastTextColumn, row, panel.foreground, panel.background, ' ');
+            if (first + n > count) continue;
+            std::string text = lines[static_cast<std::size_t>(first + n - 1)];
+            int x = kFirstTextColumn;
+            const std::size_t colon = text.find(':');
+            if (colon != std::string::npos) {
+                const std::string keyName = text.substr(0, colon + 1);
+                writeInsideBorder(con, x, row, yellow, keyName);
+                x += static_cast<int>(keyName.size());
+                text.erase(0, colon + 1);
+            }
+            writeInsideBorder(con, x, row, plain, text);
         }
-        writeInsideBorder(con, x, row, plain, line);
+        const std::uint8_t key = readKey(con);
+        if (!pages || !con.keyboard.extendedKey) break;
+        int next = first;
+        bool paging = true;
+        switch (key) {
+        case kScanPgDn: next = first + pageLines; break;
+        case kScanPgUp: next = first - pageLines; break;
+        case kScanDown: next = first + 1; break;
+        case kScanUp: next = first - 1; break;
+        case kScanHome: next = 0; break;
+        case kScanEnd: next = lastFirst; break;
+        default: paging = false; break;
+        }
+        if (!paging) break;
+        first = std::clamp(next, 0, lastFirst);
     }
-    centreTextAt(v, 1, kScreenColumns, rows, yellow, " Press any key ");
-    readKey(con);
     drawStatusBars(v);
     drawPage(v);
 }
 
 void showHelp(Viewer& v) {
-    if (!v.helpFound) {
-        showMessage(v, kHelpMissing);
-        return;
+    if (!v.helpPath.empty()) {
+        if (std::optional<DosTextReader> reader = openDosTextFile(v.helpPath)) {
+            showHelpText(v, *reader);
+            return;
+        }
     }
-    std::optional<DosTextReader> reader = openDosTextFile(v.helpPath);
-    if (!reader) {
-        showMessage(v, kHelpMissing);
-        return;
-    }
-    showHelpText(v, *reader);
+    DosTextReader builtIn = textReaderOver(builtInHelpText());
+    showHelpText(v, builtIn);
 }
 
 }  // namespace quire

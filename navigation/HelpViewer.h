@@ -1,10 +1,12 @@
-// The help viewer: the first screenful of HELP.DOC on a bordered full-screen
-// panel, each line's key name up to its first colon in yellow, closed by any
-// key, after which the bars and the text window are drawn again.
+// The help viewer: HELP.DOC, or the help built into quire when none was
+// found, on a bordered full-screen panel, each line's key name up to its
+// first colon in yellow. A help text longer than the panel pages with PgDn
+// and PgUp, the arrows, Home and End; any other key closes it, after which
+// the bars and the text window are drawn again.
 //
-// Line n of the file stands on screen row n + 2 from column 2 (absolute,
-// 1-based); at most screenRows - 4 lines are shown, and a line is cut at
-// column 79 so that the right border stays whole.
+// Line n of a page stands on screen row n + 2 from column 2 (absolute,
+// 1-based); a page holds screenRows - 4 lines, and a line is cut at column
+// 79 so that the right border stays whole.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +18,6 @@
 #include "viewer/Viewer.h"
 
 namespace quire {
-
-inline constexpr std::string_view kHelpMissing = "Cannot find HELP.DOC";
 
 // A DOS text file read line by line from a source of bytes: CR LF ends a
 // line, and so does a lone LF; a CR ends the line's text (whatever follows up
@@ -35,17 +35,24 @@ struct DosTextReader {
     bool failed = false;
 };
 
-// A reader over a file; nullopt when the file cannot be opened.
+// A reader over a file, its bytes read as code page 437 or, when they are
+// UTF-8 beyond ASCII, converted to it; nullopt when the file cannot be read.
 std::optional<DosTextReader> openDosTextFile(const std::string& path);
+// A reader over text in memory, decoded the same way.
+DosTextReader textReaderOver(std::string_view bytes);
 // True at the end of the bytes or at a 1Ah byte (or once a read has failed).
 bool atEndOfText(DosTextReader& reader);
 // The next line (at most 255 characters); false when a read failed.
 bool readTextLine(DosTextReader& reader, std::string& line);
 
-// H and F1: the help panel, or "Cannot find HELP.DOC" on the bottom bar.
+// H and F1: the help panel over HELP.DOC (helpPath) or, when there is none
+// or it cannot be read, over the built-in help.
 void showHelp(Viewer& v);
-// The panel over the lines of an opened reader, the wait for a key and the
-// redraw of bars and text.
+// The panel over the lines of an opened reader, paging until a key that
+// closes it, and the redraw of bars and text.
 void showHelpText(Viewer& v, DosTextReader& reader);
+
+// The most lines the help viewer keeps of one file.
+inline constexpr std::size_t kHelpLineLimit = 16800;
 
 }  // namespace quire

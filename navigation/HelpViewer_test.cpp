@@ -1,9 +1,13 @@
 // The help viewer: reading a DOS text file line by line, the panel with its
 // yellow key names, the number of lines a screen holds, wide lines kept
-// inside the border, and the report of a missing file.
+// inside the border, the built-in help when there is no file, UTF-8 and
+// LF files, and paging through a long one.
 #include "navigation/HelpViewer.h"
+#include "navigation/BuiltInHelp.h"
 
 #include <gtest/gtest.h>
+
+#include "console/Keys.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -157,7 +161,9 @@ TEST_P(HelpHeights, HundredLinesShowAsManyAsFourRowsLessThanTheScreen) {
     EXPECT_EQ(inner(*h, 2), std::string(78, ' '));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, HelpHeights, ::testing::Values(HeightCase{25, 21}, HeightCase{43, 39}, HeightCase{50, 46}));
+INSTANTIATE_TEST_SUITE_P(Screens, HelpHeights,
+                         ::testing::Values(HeightCase{25, 21}, HeightCase{43, 39}, HeightCase{50, 46}),
+                         [](const auto& info) { return "rows" + std::to_string(info.param.rows); });
 
 TEST_F(HelpFile, KeyNameUpToTheFirstColonIsYellow) {
     auto h = showing("F1: help: more\r\nAll yellow:\r\nNo colon here\r\n:leading\r\n");
@@ -202,18 +208,59 @@ TEST_F(HelpFile, AnyKeyBringsBackTheBarsAndTextAndIsUsedUp) {
     EXPECT_EQ(h->backend.presented.cells, before.cells);
 }
 
-TEST_F(HelpFile, MissingFileIsReportedOnTheBottomBar) {
-    for (bool found : {false, true}) {
+// No HELP.DOC (none found, or the one found is gone): the help built into
+// quire, which is the shipped HELP.DOC.
+TEST_F(HelpFile, WithoutAFileTheBuiltInHelpIsShown) {
+    for (const bool found : {false, true}) {
         auto h = viewer();  // no file written: the path leads nowhere
-        h->v.helpFound = found;
-        const TextScreen before = h->backend.presented;
+        if (!found) h->v.helpPath.clear();
         h->backend.key('h');
         EXPECT_EQ(h->run(), kScriptEnded);
-        EXPECT_EQ(h->row(25).substr(0, 41), "  Cannot find HELP.DOC.  Press any key.  ") << found;
-        for (int y = 1; y <= 24; ++y) {
-            for (int x = 1; x <= kScreenColumns; ++x) EXPECT_EQ(h->cell(x, y), before.at(x, y)) << x << "," << y;
-        }
+        EXPECT_EQ(h->row(1).substr(37, 6), " Help ") << found;
+        const std::string_view builtIn = builtInHelpText();
+        const std::string firstLine(builtIn.substr(0, builtIn.find_first_of("\r\n")));
+        EXPECT_EQ(trimmed(inner(*h, 3)), firstLine) << found;
+        EXPECT_EQ(h->cell(2, 3).attr, kYellow) << found;
     }
+}
+
+// A Linux text file: LF line ends, UTF-8 letters and box drawing shown as
+// their code page 437 characters, and '?' for a character it lacks.
+TEST_F(HelpFile, LinuxTextFileInUtf8) {
+    auto h = showing("Caf\u00E9: \u2500\u2502 \u20AC\nNext: line\n");
+    EXPECT_EQ(trimmed(inner(*h, 3)), "Caf\x82: \xC4\xB3 ?");
+    EXPECT_EQ(h->cell(6, 3).attr, kYellow);
+    EXPECT_EQ(trimmed(inner(*h, 4)), "Next: line");
+}
+
+// A help text longer than the panel pages: PgDn a page on, Down a line,
+// End to the last page, PgUp back, Home to the start; the footer says so;
+// any other key closes it with the text as it was.
+TEST_F(HelpFile, LongHelpPages) {
+    std::string bytes;
+    for (int i = 1; i <= 50; ++i) bytes += "Line " + std::to_string(i) + "\r\n";
+    write(bytes);
+    struct Step {
+        std::uint8_t scan;
+        int firstShown;  // the line on row 3 afterwards
+    };
+    const Step steps[] = {{kScanPgDn, 22}, {kScanDown, 23}, {kScanEnd, 30}, {kScanPgDn, 30},
+                          {kScanPgUp, 9},  {kScanUp, 8},    {kScanHome, 1}, {kScanUp, 1}};
+    for (std::size_t n = 0; n <= std::size(steps); ++n) {
+        auto h = viewer();
+        h->backend.key('H');
+        for (std::size_t i = 0; i < n; ++i) h->backend.extended(steps[i].scan);
+        EXPECT_EQ(h->run(), kScriptEnded);
+        const int first = n == 0 ? 1 : steps[n - 1].firstShown;
+        EXPECT_EQ(trimmed(inner(*h, 3)), "Line " + std::to_string(first)) << n;
+        EXPECT_EQ(trimmed(inner(*h, 23)), first + 20 <= 50 ? "Line " + std::to_string(first + 20) : "") << n;
+        EXPECT_NE(h->row(25).find("PgDn, PgUp"), std::string::npos);
+    }
+    auto h = viewer();
+    h->backend.key('H').extended(kScanPgDn).key(kEsc).extended(kScanDown);
+    EXPECT_EQ(h->run(), kScriptEnded);
+    EXPECT_EQ(h->v.st.topLine, 2);  // Esc closed the help; Down moved the text
+    EXPECT_EQ(h->row(1).find(" Help "), std::string::npos);
 }
 
 TEST_F(HelpFile, ReadErrorKeepsTheLinesSoFarAndWaits) {

@@ -73,7 +73,8 @@ TEST_P(InfoScreenRows, AnyKeyGivesBackEveryCoveredCell) {
     EXPECT_TRUE(h->con.windows.savedRegions.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenHeights, InfoScreenRows, ::testing::Values(25, 43, 50));
+INSTANTIATE_TEST_SUITE_P(ScreenHeights, InfoScreenRows, ::testing::Values(25, 43, 50),
+                         [](const auto& info) { return "rows" + std::to_string(info.param); });
 
 TEST(InfoScreen, NoLinesStillWaitsAndTheClosingKeyIsUsedUp) {
     ViewerHarness h(infoBook(0).build());

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/TextFileOutput.h"
+
 namespace quire {
 
 class PrinterChannel;
@@ -24,6 +26,7 @@ struct OutputState {
     bool continueAnswer = true;         // default of "Continue with next page"
     std::string sendFileName;           // at most 80 characters
     std::uint8_t appendDefault = 'A';   // 'A' or 'O'
+    TextForm textForm = TextForm::Linux;  // of the files "T" writes (QUIRE_TEXT)
 };
 
 }  // namespace quire

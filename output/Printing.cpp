@@ -1,7 +1,8 @@
 // The print command and the print job. A job's bytes are gathered a book
 // line at a time and handed to the printer channel at the end of each line
 // and before each pause, so that the first failed write stops the job and
-// nothing more is sent after it.
+// nothing more is sent after it. While the printer takes nothing, the
+// keyboard is polled for Esc, which ends the job there.
 #include "output/OutputRange.h"
 #include "output/Printing.h"
 #include "platform/PrinterChannel.h"
@@ -54,7 +55,11 @@ struct JobRun {
 
     void flush() {
         if (out.empty()) return;
-        if (!printer.write(out)) stop(PrintOutcome::NotReady);
+        switch (printer.write(out, [this] { return !escPressed(v); })) {
+        case WriteResult::Written: break;
+        case WriteResult::Failed: stop(PrintOutcome::NotReady); break;
+        case WriteResult::Cancelled: stop(PrintOutcome::Cancelled); break;
+        }
         out.clear();
     }
 
@@ -114,6 +119,13 @@ struct JobRun {
 
 }  // namespace
 
+bool escPressed(Viewer& v) {
+    Console& con = v.con;
+    if (!keyPressed(con)) return false;
+    const std::uint8_t key = readKey(con);
+    return key == kEsc && !con.keyboard.extendedKey;
+}
+
 PrinterCodes printerCodes(bool isHpLaser) {
     PrinterCodes c;
     if (isHpLaser) {
@@ -167,7 +179,7 @@ void askYesNo(Viewer& v, std::string_view question, bool& answer) {
     Console& con = v.con;
     setTextAttr(con, v.messageAttr);
     setCursorPosition(con, 1, v.st.screenRows);
-    writeAtCursor(v, " " + std::string(question) + " ? (Y/N) ");
+    writeAtCursor(v, std::string(" ").append(question).append(" ? (Y/N) "));
     writeAtCursor(v, answer ? "Y " : "N ");
     setCursorPosition(con, con.screen.cursorX - 2, con.screen.cursorY);
     showCursor(con);
@@ -200,14 +212,10 @@ PrintOutcome runPrintJob(Viewer& v, OutputState& out, const PrintJob& job, const
     run.pageHeader();
     run.flush();
 
-    Console& con = v.con;
     for (int line = range.firstLine; line <= range.lastLine && !run.stopped; ++line) {
-        if (keyPressed(con)) {
-            const std::uint8_t key = readKey(con);
-            if (key == kEsc && !con.keyboard.extendedKey) {
-                run.stop(PrintOutcome::Cancelled);
-                break;
-            }
+        if (escPressed(v)) {
+            run.stop(PrintOutcome::Cancelled);
+            break;
         }
         if (run.linesOnPage == job.pageLength - kPageReserve) {
             run.newPage();
@@ -231,8 +239,17 @@ PrintOutcome runPrintJob(Viewer& v, OutputState& out, const PrintJob& job, const
         }
         run.flush();
     }
-    const bool ended = printer->endJob();
-    if (run.outcome != PrintOutcome::NotReady && !ended) run.outcome = PrintOutcome::NotReady;
+    if (run.outcome == PrintOutcome::Cancelled) {
+        printer->cancelJob();
+    } else {
+        bool escAtEnd = false;
+        const bool ended = printer->endJob([&] { return !(escAtEnd = escPressed(v)); });
+        if (escAtEnd) {
+            run.outcome = PrintOutcome::Cancelled;
+        } else if (run.outcome != PrintOutcome::NotReady && !ended) {
+            run.outcome = PrintOutcome::NotReady;
+        }
+    }
     clearLineKind(v.decoder);
     if (run.outcome == PrintOutcome::NotReady) showMessage(v, "Printer not ready");
     drawStatusBars(v);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/Keys.h"
+
 #include "tests/support/RecordingPrinterChannel.h"
 #include "tests/support/ViewerHarness.h"
 
@@ -178,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
     OnOff, PrintBoxes,
     ::testing::Values(BoxCase{'Y', "+-++-+||++++++++++|\xC1\xC2\xCA\xCB\xD5"},
                       BoxCase{'N', "\xDA\xC4\xBF\xC9\xCD\xBB\xB3\xBA\xC0\xC8\xD9\xBC\xC5\xCE\xCC\xB9\xC3\xB4|\xC1\xC2\xCA\xCB\xD5"},
-                      BoxCase{13, "\xDA\xC4\xBF\xC9\xCD\xBB\xB3\xBA\xC0\xC8\xD9\xBC\xC5\xCE\xCC\xB9\xC3\xB4|\xC1\xC2\xCA\xCB\xD5"}));
+                      BoxCase{13, "\xDA\xC4\xBF\xC9\xCD\xBB\xB3\xBA\xC0\xC8\xD9\xBC\xC5\xCE\xCC\xB9\xC3\xB4|\xC1\xC2\xCA\xCB\xD5"}),
+    [](const auto& info) {
+        return info.param.alt == 'Y' ? std::string("yes") : info.param.alt == 'N' ? std::string("no") : std::string("enter");
+    });
 
 TEST(PrintJob, NoToContinueEndsJobAndBecomesDefault) {
     PrintRig r(numberedBook(64));
@@ -318,7 +323,24 @@ TEST(PrintCommand, EscBetweenLinesStopsWithoutFeedOut) {
     r.h.backend.key(27);
     EXPECT_EQ(r.h.run(), kScriptEnded);
     EXPECT_EQ(r.printer.sent, epsonStart(66) + header(1));
-    EXPECT_EQ(r.printer.ends, 1);
+    EXPECT_EQ(r.printer.cancels, 1);  // ended at once, not waited for
+    EXPECT_EQ(r.printer.ends, 0);
+}
+
+// A printer that takes nothing after a few bytes (a command that never
+// reads): the job waits while it polls the keyboard, Esc ends it there, and
+// the viewer takes the next key.
+TEST(PrintCommand, PrinterThatTakesNothingIsLeftWithEsc) {
+    PrintRig r(numberedBook(100));
+    r.printer.stallAfter = 10;  // inside the first page header
+    queuePrint(r.h.backend, {});
+    r.h.backend.key(kEsc).extended(kScanDown);
+    EXPECT_EQ(r.h.run(), kScriptEnded);
+    EXPECT_EQ(r.printer.sent.size(), 10u);
+    EXPECT_GE(r.printer.waitPolls, 1);
+    EXPECT_EQ(r.printer.cancels, 1);
+    EXPECT_EQ(r.h.v.st.topLine, 2);
+    EXPECT_EQ(r.h.row(25).find("PRINTING"), std::string::npos);
 }
 
 TEST(PrintCommand, MarkedBlockHasNoFeedOut) {

@@ -14,7 +14,6 @@ namespace quire {
 namespace {
 
 constexpr std::size_t kFileNameCapacity = 80;
-constexpr const char* kCrLf = "\r\n";
 
 }  // namespace
 
@@ -42,26 +41,32 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
         drawStatusBars(v);
         return SendOutcome::WriteError;
     };
-    file.write(kCrLf);
-    if (!file.write(kCrLf)) return writeError();
+    auto cancelled = [&] {
+        file.cancel();
+        drawStatusBars(v);
+        drawPage(v);
+        return SendOutcome::Cancelled;
+    };
+    auto escPressed = [&] {
+        if (!keyPressed(con)) return false;
+        const std::uint8_t key = readKey(con);
+        return key == kEsc && !con.keyboard.extendedKey;
+    };
+    // A FIFO or device that takes nothing holds a write only until Esc.
+    file.setWaitPoll([&] { return !escPressed(); });
+    file.endLine();
+    if (!file.endLine()) return file.cancelled() ? cancelled() : writeError();
     const std::uint8_t hidden = v.book.hiddenChar();
     for (int line = range.firstLine; line <= range.lastLine; ++line) {
         const std::string text = lineText(v.book, v.decoder, line, true);
         if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
-        file.write(fileLineText(v.margin + text, hidden));
-        file.write(kCrLf);
-        if (keyPressed(con)) {
-            const std::uint8_t key = readKey(con);
-            if (key == kEsc && !con.keyboard.extendedKey) {
-                file.cancel();
-                drawStatusBars(v);
-                drawPage(v);
-                return SendOutcome::Cancelled;
-            }
-        }
+        file.writeText(fileLineText(v.margin + text, hidden));
+        file.endLine();
+        if (file.cancelled() || escPressed()) return cancelled();
         if (file.failed()) return writeError();
     }
     clearLineKind(v.decoder);
+    if (!file.flush()) return file.cancelled() ? cancelled() : writeError();
     if (!file.finish()) {
         showMessage(v, "File write error");
         drawStatusBars(v);
@@ -92,7 +97,7 @@ void sendToFile(Viewer& v, OutputState& out) {
         out.appendDefault = answer;
         mode = answer == 'A' ? FileOutputMode::Append : FileOutputMode::Overwrite;
     }
-    const std::unique_ptr<TextFileJob> file = files.open(name, mode);
+    const std::unique_ptr<TextFileJob> file = files.open(name, mode, out.textForm);
     if (file == nullptr) {
         showMessage(v, "Cannot create " + name);
         drawStatusBars(v);

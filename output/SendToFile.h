@@ -1,6 +1,8 @@
 // Sending a range of the book to a text file ("T"): the file-name and
 // append-or-overwrite questions, and one line of the file per book line
-// (margin, toggles as "<" and ">", CR LF). Works in 1-based book lines.
+// (margin, toggles as "<" and ">"), written in the text form QUIRE_TEXT
+// chooses (UTF-8 and LF, or code page 437 and CR LF). Works in 1-based book
+// lines.
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // Files, directories, the environment and the search path for the rest of
 // quire. Names from the PC world are looked up the DOS way: the exact
-// spelling first, then any spelling that differs only in ASCII letter case;
-// only regular files (or links to them) count as found. Paths are plain
+// spelling first, then any spelling that differs only in ASCII letter case,
+// part by part for a name with a directory part; only regular files (or
+// links to them) count as found. Paths are plain
 // POSIX paths; fullPath normalises them lexically, without following links.
 #include "platform/Files.h"
 
@@ -68,27 +69,66 @@ std::string executableDirectory() {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+namespace {
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entries of `directory` called `name` that pass `accept`: the exact
+// spelling first, then the spellings that differ only in letter case in
+// byte order, so the answer does not depend on the order of the directory.
+template <typename Accept>
+std::vector<std::string> matchEntries(const std::string& directory, const std::string& name, Accept accept) {
+    std::vector<std::string> found;
+    const std::string exact = joinPath(directory, name);
+    if (accept(exact)) found.push_back(exact);
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return found;
+    std::vector<std::string> others;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name == name || !equalsIgnoringCase(name, entry->d_name)) continue;
+        std::string candidate = joinPath(directory, entry->d_name);
+        if (accept(candidate)) others.push_back(std::move(candidate));
+    }
+    ::closedir(dir);
+    std::sort(others.begin(), others.end());
+    found.insert(found.end(), others.begin(), others.end());
+    return found;
+}
+
+// Matches the parts of `name` from `start` on within `directory`; each
+// spelling of a directory part is tried in turn until one leads to the file.
+std::string matchParts(const std::string& directory, const std::string& name, std::size_t start) {
+    const std::size_t slash = name.find('/', start);
+    if (slash == std::string::npos) {
+        const std::vector<std::string> files = matchEntries(directory, name.substr(start), isRegularFile);
+        return files.empty() ? std::string() : files.front();
+    }
+    const std::string part = name.substr(start, slash - start);
+    const std::size_t next = name.find_first_not_of('/', slash);
+    if (next == std::string::npos) return std::string();  // ends in '/': names a directory
+    if (part == "." || part == "..") return matchParts(joinPath(directory, part), name, next);
+    for (const std::string& sub : matchEntries(directory, part, isDirectory)) {
+        std::string found = matchParts(sub, name, next);
+        if (!found.empty()) return found;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 std::string findFileInDirectory(const std::string& directory, const std::string& name) {
     if (name.empty()) return std::string();
     const std::string exact = joinPath(directory, name);
     if (isRegularFile(exact)) return exact;
-    // Another spelling only for a plain name; a name with a directory part is
-    // taken as it stands.
-    if (name.find('/') != std::string::npos) return std::string();
-
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (!dir) return std::string();
-    // Of several spellings the smallest in byte order wins, so the answer
-    // does not depend on the order of the directory.
-    std::string best;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!equalsIgnoringCase(name, entry->d_name)) continue;
-        const std::string candidate = joinPath(directory, entry->d_name);
-        if (!isRegularFile(candidate)) continue;
-        if (best.empty() || candidate < best) best = candidate;
-    }
-    ::closedir(dir);
-    return best;
+    // A name with a directory part: each part is matched in turn, a
+    // directory for each part but the last.
+    const bool absolute = name.front() == '/';
+    const std::size_t start = absolute ? name.find_first_not_of('/') : 0;
+    if (start == std::string::npos) return std::string();
+    return matchParts(absolute ? std::string(1, '/') : directory, name, start);
 }
 
 namespace {

@@ -16,7 +16,10 @@ std::string currentDirectory();
 std::string executableDirectory();
 std::string executablePath();
 // The path of a regular file called `name` in `directory` (exact name first,
-// then any spelling that differs only in letter case), or empty.
+// then any spelling that differs only in letter case), or empty. A name
+// with a directory part ("SUB/RUN.SH", or "/USR/BIN/TOUCH", which ignores
+// `directory`) is matched that way part by part. An empty `directory` is
+// the current one, left out of the answer.
 std::string findFileInDirectory(const std::string& directory, const std::string& name);
 // The first of findFileInDirectory(directories[0], name), (directories[1],
 // name), ... that finds a file, or empty: the same answer, for less work.

@@ -93,6 +93,41 @@ TEST_F(FilesTest, DirectoryWithTrailingSlash) {
     EXPECT_EQ(findFileInDirectory(dir + "/", "HELP.DOC"), dir + "/help.doc");
 }
 
+// Each part of a name with a directory part is matched the DOS way, the
+// exact spelling first; only the last part must be a regular file.
+TEST_F(FilesTest, DirectoryPartsMatchedPartByPart) {
+    mkdir("Sub");
+    mkdir("Sub/Deeper");
+    write("Sub/Deeper/run.sh");
+    mkdir("sub");
+    write("sub/run.sh");
+    mkdir("SUB2");
+    write("SUB2/file");
+    struct Case {
+        const char* name;
+        std::string found;  // relative to dir, empty for none
+    };
+    for (const Case& c : {Case{"SUB/DEEPER/RUN.SH", "Sub/Deeper/run.sh"}, Case{"sub/run.sh", "sub/run.sh"},
+                          Case{"SUB/RUN.SH", "sub/run.sh"},  // "Sub" first, but only "sub" has it
+                          Case{"Sub/RUN.SH", "sub/run.sh"}, Case{"SUB/deeper", ""},
+                          Case{"sub2/FILE", "SUB2/file"}, Case{"SUB2/../SUB/RUN.SH", "SUB2/../sub/run.sh"},
+                          Case{"SUB", ""}, Case{"SUB/", ""}, Case{"SUB/RUN.SH/X", ""}, Case{"nowhere/run.sh", ""}}) {
+        EXPECT_EQ(findFileInDirectory(dir, c.name), c.found.empty() ? "" : dir + "/" + c.found) << c.name;
+    }
+}
+
+TEST_F(FilesTest, AbsoluteNameIgnoresDirectoryAndCurrentOneIsLeftOut) {
+    mkdir("Bin");
+    write("Bin/Tool");
+    std::string upper = dir;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(findFileInDirectory("/elsewhere", upper + "/BIN/TOOL"), dir + "/Bin/Tool");
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+    EXPECT_EQ(findFileInDirectory("", "bin/tool"), "Bin/Tool");
+    std::filesystem::current_path(cwd);
+}
+
 TEST_F(FilesTest, SearchOverDirectoriesGivesWhatLookingInEachInTurnGives) {
     const std::string a = mkdir("a"), b = mkdir("b"), c = mkdir("c");
     std::filesystem::create_directory_symlink(a, dir + "/link-to-a");

@@ -1,6 +1,8 @@
 // The printer channel on Linux: a device or file opened once for appending,
 // or a command started for each job with the job on its standard input; and
-// the recording fake.
+// the recording fake. Every descriptor the channel writes is non-blocking,
+// so a printer that takes nothing only holds a write while the job's wait
+// poll lets it.
 #include "platform/PrinterChannel.h"
 
 #include <fcntl.h>
@@ -10,10 +12,14 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 extern char** environ;
 
@@ -21,36 +27,18 @@ namespace quire {
 namespace {
 
 constexpr const char* kDefaultPrinterDevice = "/dev/lp0";
+constexpr const char* kSpoolerProgram = "lp";
+constexpr const char* kSpoolerCommand = "lp -o raw";
 
-// Writes all bytes, going on after interruptions; false at the first error.
-// SIGPIPE is held back while writing, so a command that stops reading makes
-// the write fail instead of ending quire.
-bool writeAll(int fd, std::string_view bytes) {
-    sigset_t pipeSet, oldMask, pending;
-    sigemptyset(&pipeSet);
-    sigaddset(&pipeSet, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &oldMask);
-    sigpending(&pending);
-    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    bool ok = true;
-    bool brokenPipe = false;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            brokenPipe = errno == EPIPE;
-            ok = false;
-            break;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+bool isRunnableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+void sleepMilliseconds(int ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) < 0 && errno == EINTR) {
     }
-    if (brokenPipe && !wasPending) {
-        const timespec zero{0, 0};
-        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-    return ok;
 }
 
 // A device or file, open for the whole run.
@@ -58,15 +46,13 @@ class PathPrinterChannel : public PrinterChannel {
 public:
     PathPrinterChannel(const std::string& path, bool create) {
         // Opened without blocking, so that a parallel-port driver does not
-        // refuse or hold the open while the printer is off; the status is
-        // read at each job instead. Writes then block as usual.
+        // refuse or hold the open while the printer is off and a FIFO
+        // without a reader is refused at once (ENXIO); the status is read at
+        // each job instead. It stays non-blocking: writes wait through the
+        // job's wait poll.
         int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
         if (create) flags |= O_CREAT;
         fd_ = ::open(path.c_str(), flags, 0666);
-        if (fd_ >= 0) {
-            const int fl = ::fcntl(fd_, F_GETFL);
-            if (fl >= 0) ::fcntl(fd_, F_SETFL, fl & ~O_NONBLOCK);
-        }
     }
     ~PathPrinterChannel() override {
         if (fd_ >= 0) ::close(fd_);
@@ -85,8 +71,12 @@ public:
         return true;
     }
     bool beginJob() override { return fd_ >= 0; }
-    bool write(std::string_view bytes) override { return fd_ >= 0 && writeAll(fd_, bytes); }
-    bool endJob() override { return fd_ >= 0; }
+    WriteResult write(std::string_view bytes, const WaitPoll& keepWaiting) override {
+        if (fd_ < 0) return WriteResult::Failed;
+        return writeWaiting(fd_, bytes, keepWaiting);
+    }
+    bool endJob(const WaitPoll&) override { return fd_ >= 0; }
+    void cancelJob() override {}
 
 private:
     int fd_ = -1;
@@ -97,11 +87,20 @@ class CommandPrinterChannel : public PrinterChannel {
 public:
     explicit CommandPrinterChannel(std::string command) : command_(std::move(command)) {}
     ~CommandPrinterChannel() override {
-        if (pid_ > 0) endJob();
+        if (pid_ > 0) cancelJob();
+        reapLeftovers();
     }
-    bool ready() override { return ::access("/bin/sh", X_OK) == 0; }
+    bool ready() override { return !program().empty(); }
     bool beginJob() override {
-        if (pid_ > 0) endJob();
+        if (pid_ > 0) cancelJob();
+        reapLeftovers();
+        const std::string path = program();
+        if (path.empty()) return false;
+        std::vector<std::string> words = splitArguments(command_);
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
@@ -116,11 +115,12 @@ public:
         sigfillset(&all);
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &all);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        std::string sh = "sh", dashC = "-c";
-        char* argv[] = {sh.data(), dashC.data(), command_.data(), nullptr};
+        // Its own process group: the terminal's Ctrl+C and Ctrl+Z are keys
+        // for quire, not signals for the printer command.
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         pid_t pid = 0;
-        const int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+        const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         ::close(fds[0]);
@@ -128,38 +128,123 @@ public:
             ::close(fds[1]);
             return false;
         }
+        const int fl = ::fcntl(fds[1], F_GETFL);
+        if (fl >= 0) ::fcntl(fds[1], F_SETFL, fl | O_NONBLOCK);
         pid_ = pid;
         fd_ = fds[1];
         return true;
     }
-    bool write(std::string_view bytes) override { return fd_ >= 0 && writeAll(fd_, bytes); }
-    bool endJob() override {
+    WriteResult write(std::string_view bytes, const WaitPoll& keepWaiting) override {
+        if (fd_ < 0) return WriteResult::Failed;
+        return writeWaiting(fd_, bytes, keepWaiting);
+    }
+    bool endJob(const WaitPoll& keepWaiting) override {
         if (pid_ <= 0) return false;
         bool ok = true;
         if (fd_ >= 0 && ::close(fd_) != 0) ok = false;
         fd_ = -1;
-        int status = 0;
-        pid_t r;
-        do {
-            r = ::waitpid(pid_, &status, 0);
-        } while (r < 0 && errno == EINTR);
+        for (int waited = 0;; waited += kWaitPollMilliseconds) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == pid_) {
+                pid_ = -1;
+                return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+            if (r < 0) {  // not ours to wait for (SIGCHLD ignored): it ran
+                pid_ = -1;
+                return ok;
+            }
+            if (waited >= kJobEndWaitMilliseconds) {
+                // It has the whole job; it finishes on its own.
+                leftovers_.push_back(pid_);
+                pid_ = -1;
+                return ok;
+            }
+            if (keepWaiting && !keepWaiting()) {
+                cancelJob();
+                return ok;
+            }
+            sleepMilliseconds(kWaitPollMilliseconds);
+        }
+    }
+    void cancelJob() override {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        leftovers_.push_back(pid_);
         pid_ = -1;
-        return ok && r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        reapLeftovers();
     }
 
 private:
+    std::string program() const {
+        const std::vector<std::string> words = splitArguments(command_);
+        return words.empty() ? std::string() : findCommandProgram(words.front(), getEnvironment("PATH"));
+    }
+    // Collects commands of earlier jobs that have ended since.
+    void reapLeftovers() {
+        for (std::size_t i = 0; i < leftovers_.size();) {
+            int status = 0;
+            const pid_t r = ::waitpid(leftovers_[i], &status, WNOHANG);
+            if (r == 0 || (r < 0 && errno == EINTR)) {
+                ++i;
+            } else {
+                leftovers_.erase(leftovers_.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+
     std::string command_;
     pid_t pid_ = -1;
     int fd_ = -1;
+    std::vector<pid_t> leftovers_;
+};
+
+// No printer: never ready.
+class NoPrinterChannel : public PrinterChannel {
+public:
+    bool ready() override { return false; }
+    bool beginJob() override { return false; }
+    WriteResult write(std::string_view, const WaitPoll&) override { return WriteResult::Failed; }
+    bool endJob(const WaitPoll&) override { return false; }
+    void cancelJob() override {}
 };
 
 }  // namespace
 
-PrinterSetting parsePrinterSetting(const char* value) {
+std::string findCommandProgram(const std::string& command, const std::string& pathValue) {
+    if (command.empty()) return {};
+    if (command.find('/') != std::string::npos) return isRunnableFile(command) ? command : std::string();
+    for (const std::string& dir : splitSearchPath(pathValue)) {
+        const std::string candidate = joinPath(dir, command);
+        if (isRunnableFile(candidate)) return candidate;
+    }
+    return {};
+}
+
+PrinterSetting defaultPrinterSetting(bool deviceExists, bool spoolerOnPath) {
     PrinterSetting s;
-    if (value == nullptr) {
+    if (deviceExists) {
         s.target = kDefaultPrinterDevice;
-    } else if (value[0] == '|') {
+    } else if (spoolerOnPath) {
+        s.kind = PrinterSetting::Kind::Command;
+        s.target = kSpoolerCommand;
+    } else {
+        s.kind = PrinterSetting::Kind::None;
+    }
+    return s;
+}
+
+PrinterSetting parsePrinterSetting(const char* value) {
+    if (value == nullptr) {
+        struct stat st {};
+        const bool device = ::stat(kDefaultPrinterDevice, &st) == 0 && S_ISCHR(st.st_mode);
+        return defaultPrinterSetting(device, !findCommandProgram(kSpoolerProgram, getEnvironment("PATH")).empty());
+    }
+    PrinterSetting s;
+    if (value[0] == '|') {
         s.kind = PrinterSetting::Kind::Command;
         s.target = value + 1;
     } else {
@@ -169,7 +254,14 @@ PrinterSetting parsePrinterSetting(const char* value) {
 }
 
 std::unique_ptr<PrinterChannel> openPrinterChannel(const PrinterSetting& setting) {
-    if (setting.kind == PrinterSetting::Kind::Command) return std::make_unique<CommandPrinterChannel>(setting.target);
+    switch (setting.kind) {
+    case PrinterSetting::Kind::Command:
+        return std::make_unique<CommandPrinterChannel>(setting.target);
+    case PrinterSetting::Kind::None:
+        return std::make_unique<NoPrinterChannel>();
+    case PrinterSetting::Kind::Path:
+        break;
+    }
     // The default device is never created; a path the user named is.
     return std::make_unique<PathPrinterChannel>(setting.target, setting.target != kDefaultPrinterDevice);
 }

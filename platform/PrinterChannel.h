@@ -4,7 +4,9 @@
 // standard input. (The tests' recording channel is in tests/support.)
 //
 // Bytes pass unchanged: escape sequences, form feeds and CR LF line ends are
-// the caller's business.
+// the caller's business. No printer can hold quire: a write that cannot go
+// on waits only while the caller's wait poll says so, and the end of a job
+// waits for a command at most two seconds.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/WaitingWrite.h"
 
 namespace quire {
 
@@ -24,12 +28,20 @@ public:
     // Starts a job (a command channel starts its command here); false when
     // the job cannot be started.
     virtual bool beginJob() = 0;
-    // Sends bytes; false when not all of them reached the printer.
-    virtual bool write(std::string_view bytes) = 0;
+    // Sends bytes; Failed when not all of them reached the printer,
+    // Cancelled when the wait poll gave up while the printer took nothing.
+    virtual WriteResult write(std::string_view bytes, const WaitPoll& keepWaiting) = 0;
     // Ends a job (a command channel closes the command's input and waits
-    // for it); false when the end failed (the command reported an error).
-    virtual bool endJob() = 0;
+    // for it, at most kJobEndWaitMilliseconds and only while the wait poll
+    // says so; a command still running then is left to finish on its own);
+    // false when the end failed (the command reported an error).
+    virtual bool endJob(const WaitPoll& keepWaiting) = 0;
+    // Esc: ends the job at once (a command channel closes the command's
+    // input and stops the command).
+    virtual void cancelJob() = 0;
 };
+
+inline constexpr int kJobEndWaitMilliseconds = 2000;
 
 // Status byte of the PC printer service: bit 7 not busy, bit 5 out of
 // paper, bit 4 selected, bit 3 I/O error. Ready means (status & B8h) = 90h.
@@ -43,20 +55,30 @@ inline bool printerStatusReady(std::uint8_t pcStatus) {
     return (pcStatus & kPrinterStatusMask) == kPrinterStatusReady;
 }
 
-// What QUIRE_PRINTER names; a null value (unset) gives the device /dev/lp0,
-// a value starting with '|' a command, anything else a path.
+// What QUIRE_PRINTER names: a value starting with '|' a command, anything
+// else a path. Unset: the device /dev/lp0 where it exists, else the spooler
+// command "lp -o raw" where an lp program is on PATH, else no printer.
 struct PrinterSetting {
-    enum class Kind { Path, Command };
+    enum class Kind { Path, Command, None };
     Kind kind = Kind::Path;
     std::string target;  // the path, or the command without its '|'
 };
 PrinterSetting parsePrinterSetting(const char* value);
+// The choice for an unset QUIRE_PRINTER, from what the system has.
+PrinterSetting defaultPrinterSetting(bool deviceExists, bool spoolerOnPath);
+
+// The program a command names (its first word), found the way a shell
+// finds it: as a path when it has a '/', else in the PATH entries; empty
+// unless it is a regular file that may be run.
+std::string findCommandProgram(const std::string& command, const std::string& pathValue);
 
 // Opens the channel named by the setting. A path is opened for appending
-// now and stays open for the whole run; a command is started per job
-// through /bin/sh -c, with its standard input as the channel and its
+// now (without waiting for a FIFO's reader: a FIFO without one cannot be
+// opened) and stays open for the whole run; a command is started per job
+// without a shell, its words split as program parameters are (double
+// quotes group words), with its standard input as the channel and its
 // standard output and error sent to /dev/null, so it cannot write over the
-// screen.
+// screen; it is ready when its program can be found and run.
 std::unique_ptr<PrinterChannel> openPrinterChannel(const PrinterSetting& setting);
 // The same for the environment variable QUIRE_PRINTER.
 std::unique_ptr<PrinterChannel> openPrinterChannelFromEnvironment();

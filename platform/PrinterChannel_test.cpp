@@ -1,11 +1,14 @@
-// Tests of the printer channel: what QUIRE_PRINTER names, the PC status
-// mask, a file channel appending, a command channel started per job, and the
-// recording fake failing part-way.
+// Tests of the printer channel: what QUIRE_PRINTER names and the default
+// without it, the PC status mask, a file channel appending, FIFOs, a
+// command channel started per job without a shell, commands that cannot
+// run or never read, and the recording fake failing or stalling part-way.
 #include "platform/PrinterChannel.h"
 #include "tests/support/RecordingPrinterChannel.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -21,16 +24,33 @@ protected:
     const std::string& dir = temp.dir;
 };
 
-TEST(PrinterSetting, UnsetCommandOrPath) {
-    const PrinterSetting unset = parsePrinterSetting(nullptr);
-    EXPECT_EQ(unset.kind, PrinterSetting::Kind::Path);
-    EXPECT_EQ(unset.target, "/dev/lp0");
+TEST(PrinterSetting, CommandOrPath) {
     const PrinterSetting cmd = parsePrinterSetting("|lp -o raw");
     EXPECT_EQ(cmd.kind, PrinterSetting::Kind::Command);
     EXPECT_EQ(cmd.target, "lp -o raw");
     const PrinterSetting path = parsePrinterSetting("out.prn");
     EXPECT_EQ(path.kind, PrinterSetting::Kind::Path);
     EXPECT_EQ(path.target, "out.prn");
+}
+
+struct DefaultCase {
+    bool device, spooler;
+    PrinterSetting::Kind kind;
+    const char* target;
+};
+
+TEST(PrinterSetting, UnsetFollowsWhatTheSystemHas) {
+    for (const DefaultCase& c : {DefaultCase{true, true, PrinterSetting::Kind::Path, "/dev/lp0"},
+                                 DefaultCase{true, false, PrinterSetting::Kind::Path, "/dev/lp0"},
+                                 DefaultCase{false, true, PrinterSetting::Kind::Command, "lp -o raw"},
+                                 DefaultCase{false, false, PrinterSetting::Kind::None, ""}}) {
+        const PrinterSetting s = defaultPrinterSetting(c.device, c.spooler);
+        EXPECT_EQ(s.kind, c.kind) << c.device << c.spooler;
+        EXPECT_EQ(s.target, c.target) << c.device << c.spooler;
+    }
+    auto none = openPrinterChannel(defaultPrinterSetting(false, false));
+    EXPECT_FALSE(none->ready());
+    EXPECT_FALSE(none->beginJob());
 }
 
 struct StatusCase {
@@ -51,6 +71,15 @@ TEST(PrinterStatus, PcMask) {
     EXPECT_FALSE(printerStatusReady(pcPrinterStatus(0x80 | 0x10 | 0x08 | 0x20)));  // paper out
 }
 
+// A wait poll that counts its calls and gives up after `limit` of them.
+struct CountingPoll {
+    int calls = 0;
+    int limit = 0;
+    WaitPoll poll() {
+        return [this] { return ++calls < limit; };
+    }
+};
+
 TEST_F(TempDir, FileChannelAppendsAndIsReady) {
     const std::string path = dir + "/lpt.prn";
     {
@@ -59,11 +88,11 @@ TEST_F(TempDir, FileChannelAppendsAndIsReady) {
     auto channel = openPrinterChannel(parsePrinterSetting(path.c_str()));
     ASSERT_TRUE(channel->ready());
     ASSERT_TRUE(channel->beginJob());
-    EXPECT_TRUE(channel->write(std::string("\x1b" "E\f\r\n", 5)));
-    EXPECT_TRUE(channel->endJob());
+    EXPECT_EQ(channel->write(std::string("\x1b" "E\f\r\n", 5), {}), WriteResult::Written);
+    EXPECT_TRUE(channel->endJob({}));
     ASSERT_TRUE(channel->beginJob());
-    EXPECT_TRUE(channel->write("2"));
-    EXPECT_TRUE(channel->endJob());
+    EXPECT_EQ(channel->write("2", {}), WriteResult::Written);
+    EXPECT_TRUE(channel->endJob({}));
     EXPECT_EQ(readFileBytes(path), std::string("old\x1b" "E\f\r\n2", 9));
 }
 
@@ -71,46 +100,110 @@ TEST_F(TempDir, ChannelThatCannotOpenIsNeverReady) {
     auto channel = openPrinterChannel(parsePrinterSetting((dir + "/missing/dir/lpt").c_str()));
     EXPECT_FALSE(channel->ready());
     EXPECT_FALSE(channel->beginJob());
-    EXPECT_FALSE(channel->write("x"));
+    EXPECT_EQ(channel->write("x", {}), WriteResult::Failed);
 }
 
-TEST_F(TempDir, CommandChannelOneRunPerJob) {
+// A FIFO nobody reads cannot be opened (the open does not wait for a
+// reader); one whose reader stops reading holds a write only while the poll
+// lets it.
+TEST_F(TempDir, FifoWithoutReaderOrWithoutReading) {
+    const std::string fifo = dir + "/lpt.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto unread = openPrinterChannel(parsePrinterSetting(fifo.c_str()));
+    EXPECT_FALSE(unread->ready());
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto channel = openPrinterChannel(parsePrinterSetting(fifo.c_str()));
+    ASSERT_TRUE(channel->ready());
+    ASSERT_TRUE(channel->beginJob());
+    CountingPoll counter{0, 3};
+    EXPECT_EQ(channel->write(std::string(1 << 20, 'x'), counter.poll()), WriteResult::Cancelled);
+    EXPECT_EQ(counter.calls, 3);
+    ::close(reader);
+}
+
+TEST_F(TempDir, CommandChannelOneRunPerJobWithoutAShell) {
     const std::string out = dir + "/jobs";
-    const std::string setting = "|cat >> '" + out + "'; echo end >> '" + out + "'";
+    // The words are the program's arguments; a shell runs only when named.
+    const std::string setting = "|sh -c \"cat >> '" + out + "'; echo end $0 >> '" + out + "'\" 'a b'";
     auto channel = openPrinterChannel(parsePrinterSetting(setting.c_str()));
     ASSERT_TRUE(channel->ready());
     for (const char* job : {"first\r\n", "second\f"}) {
         ASSERT_TRUE(channel->beginJob());
-        EXPECT_TRUE(channel->write(job));
-        EXPECT_TRUE(channel->endJob());
+        EXPECT_EQ(channel->write(job, {}), WriteResult::Written);
+        EXPECT_TRUE(channel->endJob({}));
     }
-    EXPECT_EQ(readFileBytes(out), "first\r\nend\nsecond\fend\n");
+    EXPECT_EQ(readFileBytes(out), "first\r\nend 'a\nsecond\fend 'a\n");
+}
+
+TEST(CommandChannel, ReadyOnlyWhenTheProgramCanRun) {
+    for (const char* setting : {"|nonexistent-printer-program -o raw", "|/no/such/lp", "|", "|/etc/passwd"}) {
+        auto channel = openPrinterChannel(parsePrinterSetting(setting));
+        EXPECT_FALSE(channel->ready()) << setting;
+        EXPECT_FALSE(channel->beginJob()) << setting;
+    }
+    EXPECT_TRUE(openPrinterChannel(parsePrinterSetting("|cat"))->ready());
+    EXPECT_TRUE(openPrinterChannel(parsePrinterSetting("|/bin/cat -u"))->ready());
 }
 
 TEST(CommandChannel, FailingCommandAndClosedInput) {
-    auto failing = openPrinterChannel(parsePrinterSetting("|cat > /dev/null; exit 3"));
+    auto failing = openPrinterChannel(parsePrinterSetting("|sh -c \"cat > /dev/null; exit 3\""));
     ASSERT_TRUE(failing->beginJob());
-    EXPECT_TRUE(failing->write("x"));
-    EXPECT_FALSE(failing->endJob());
+    EXPECT_EQ(failing->write("x", {}), WriteResult::Written);
+    EXPECT_FALSE(failing->endJob({}));
     // A command that reads nothing: writes fail instead of ending the process.
-    auto deaf = openPrinterChannel(parsePrinterSetting("|exec 0<&-; sleep 0"));
+    auto deaf = openPrinterChannel(parsePrinterSetting("|sh -c \"exec 0<&-; sleep 0\""));
     ASSERT_TRUE(deaf->beginJob());
     bool failed = false;
-    for (int i = 0; i < 64 && !failed; ++i) failed = !deaf->write(std::string(4096, 'x'));
+    for (int i = 0; i < 64 && !failed; ++i) failed = deaf->write(std::string(4096, 'x'), {}) == WriteResult::Failed;
     EXPECT_TRUE(failed);
-    deaf->endJob();
+    deaf->endJob({});
 }
 
-TEST(RecordingChannel, FailsPartWay) {
+// A command that never reads and never ends: the write waits only while
+// the poll lets it, a cancel ends the command, and the end of a job that
+// fitted into the pipe leaves the command running after the bounded wait
+// (told by the wait poll's calls, not by a clock).
+TEST(CommandChannel, NeverReadingCommandCannotHold) {
+    auto channel = openPrinterChannel(parsePrinterSetting("|sleep 1000"));
+    ASSERT_TRUE(channel->beginJob());
+    CountingPoll counter{0, 4};
+    EXPECT_EQ(channel->write(std::string(1 << 20, 'x'), counter.poll()), WriteResult::Cancelled);
+    EXPECT_EQ(counter.calls, 4);
+    channel->cancelJob();
+
+    ASSERT_TRUE(channel->beginJob());
+    EXPECT_EQ(channel->write("small job", {}), WriteResult::Written);
+    CountingPoll patient{0, 1000000};
+    EXPECT_TRUE(channel->endJob(patient.poll()));
+    EXPECT_EQ(patient.calls, kJobEndWaitMilliseconds / kWaitPollMilliseconds);
+
+    ASSERT_TRUE(channel->beginJob());
+    CountingPoll impatient{0, 2};
+    channel->write("x", {});
+    EXPECT_TRUE(channel->endJob(impatient.poll()));
+    EXPECT_EQ(impatient.calls, 2);
+}
+
+TEST(RecordingChannel, FailsOrStallsPartWay) {
     RecordingPrinterChannel c;
     c.failAfter = 5;
     ASSERT_TRUE(c.beginJob());
-    EXPECT_TRUE(c.write("abc"));
-    EXPECT_FALSE(c.write("defg"));
-    EXPECT_FALSE(c.write("h"));
+    EXPECT_EQ(c.write("abc", {}), WriteResult::Written);
+    EXPECT_EQ(c.write("defg", {}), WriteResult::Failed);
+    EXPECT_EQ(c.write("h", {}), WriteResult::Failed);
     EXPECT_EQ(c.sent, "abcde");
     EXPECT_EQ(c.jobs.back(), "abcde");
     EXPECT_EQ(c.failedWrites, 2);
+
+    RecordingPrinterChannel stalled;
+    stalled.stallAfter = 2;
+    CountingPoll counter{0, 3};
+    ASSERT_TRUE(stalled.beginJob());
+    EXPECT_EQ(stalled.write("abc", counter.poll()), WriteResult::Cancelled);
+    EXPECT_EQ(stalled.sent, "ab");
+    EXPECT_EQ(counter.calls, 3);
 }
 
 }  // namespace

@@ -85,10 +85,9 @@ int splitArgumentsInto(const char* program, const char* parameters, char* buffer
 
 std::string findProgramFile(const std::string& path) {
     if (path.empty()) return {};
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return findFileInDirectory(".", path);
-    const std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash);
-    return findFileInDirectory(dir, path.substr(slash + 1));
+    if (path.find('/') == std::string::npos) return findFileInDirectory(".", path);
+    // Relative to the current directory, spelt as the parts are on disk.
+    return findFileInDirectory("", path);
 }
 
 std::string searchProgramPath(const std::string& name, const std::string& pathValue) {

@@ -25,8 +25,9 @@ int splitArgumentsInto(const char* program, const char* parameters, char* buffer
                        char** argv, int maxArgs);
 
 // A regular file of that name, matched the DOS way (exact spelling first,
-// then letter case ignored) in the directory the path names (the current
-// directory for a plain name); empty when there is none.
+// then letter case ignored, part by part for a path with a directory part),
+// relative to the current directory unless the path is absolute; empty
+// when there is none.
 std::string findProgramFile(const std::string& path);
 // Looks for the name in the current directory, then in each PATH entry in
 // order; empty when nothing is found.

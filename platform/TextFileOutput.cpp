@@ -4,7 +4,6 @@
 #include "platform/TextFileOutput.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,47 +12,23 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/TextCoding.h"
+
 namespace quire {
 namespace {
 
 constexpr std::size_t kBufferSize = 1024;
 constexpr std::size_t kEofSearch = 128;
 constexpr char kEofMark = 0x1A;
+// An old file up to this size is kept in memory while it is overwritten in
+// place, so that a cancel or a write error can put it back.
+constexpr std::uint64_t kKeepOldLimit = 64u << 20;
 
-// Writes all bytes at the file position. A file-size limit makes the write
-// fail with EFBIG instead of ending the process: SIGXFSZ is held back while
-// writing and taken away again if the write raised it.
-bool writeAll(int fd, std::string_view bytes) {
-    sigset_t set, oldMask, pending;
-    sigemptyset(&set);
-    sigaddset(&set, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &set, &oldMask);
-    sigpending(&pending);
-    const bool wasPending = sigismember(&pending, SIGXFSZ) == 1;
-    bool ok = true;
-    bool tooBig = false;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            tooBig = errno == EFBIG;
-            ok = false;
-            break;
-        }
-        if (n == 0) {
-            ok = false;
-            break;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (tooBig && !wasPending) {
-        const timespec zero{0, 0};
-        while (sigtimedwait(&set, nullptr, &zero) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-    return ok;
-}
+// Every open: no controlling terminal, and never a wait for a FIFO's reader
+// (O_NONBLOCK; a FIFO without one gives ENXIO).
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+bool writeAll(int fd, std::string_view bytes) { return writeWaiting(fd, bytes, {}) == WriteResult::Written; }
 
 bool readAt(int fd, std::uint64_t offset, std::string& out, std::size_t length) {
     out.assign(length, '\0');
@@ -79,7 +54,20 @@ std::string baseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool readAll(int fd, std::uint64_t size, std::string& out) {
+    return readAt(fd, 0, out, static_cast<std::size_t>(size));
+}
+
 }  // namespace
+
+TextForm textFormFromSetting(const char* value) {
+    if (value == nullptr) return TextForm::Linux;
+    const std::string v(value);
+    if (v.size() == 3 && (v[0] | 0x20) == 'd' && (v[1] | 0x20) == 'o' && (v[2] | 0x20) == 's') return TextForm::Dos;
+    return TextForm::Linux;
+}
+
+TextForm textFormFromEnvironment() { return textFormFromSetting(std::getenv("QUIRE_TEXT")); }
 
 TextFileOutput::~TextFileOutput() {
     if (fd_ >= 0) cancel();
@@ -87,7 +75,7 @@ TextFileOutput::~TextFileOutput() {
 
 bool TextFileOutput::exists(const std::string& name) {
     if (name.empty()) return false;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(name.c_str(), O_RDONLY | kOpenFlags);
     if (fd < 0) return false;
     // A directory opens for reading here but is no file to append to or
     // overwrite: it counts as absent, and making it then fails.
@@ -97,58 +85,83 @@ bool TextFileOutput::exists(const std::string& name) {
     return !directory;
 }
 
-bool TextFileOutput::open(const std::string& name, FileOutputMode mode) {
+bool TextFileOutput::open(const std::string& name, FileOutputMode mode, TextForm form) {
     if (fd_ >= 0 || name.empty()) return false;
     mode_ = mode;
+    form_ = form;
     path_ = name;
     tempPath_.clear();
     target_.clear();
     cutAt_ = 0;
     cutTail_.clear();
     buffer_.clear();
+    oldBytes_.clear();
     failed_ = false;
+    cancelled_ = false;
     regular_ = true;
+    inPlace_ = false;
+    oldKept_ = false;
 
     if (mode == FileOutputMode::Create) {
         // Never over a file that appeared since the reader was asked.
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
         return fd_ >= 0;
     }
+    if (mode == FileOutputMode::Overwrite) return openOverwrite(name);
+    return openAppend(name);
+}
 
-    if (mode == FileOutputMode::Overwrite) {
-        struct stat st {};
-        if (::stat(name.c_str(), &st) != 0) return false;
-        if (!S_ISREG(st.st_mode)) {
-            // A device or pipe cannot be replaced; it is written in place.
-            regular_ = false;
-            fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            return fd_ >= 0;
-        }
-        // A read-only file is refused as it would be by truncating it.
-        if (::access(name.c_str(), W_OK) != 0) return false;
-        // Follow symbolic links, so that the file they name is replaced.
-        char resolved[PATH_MAX];
-        target_ = ::realpath(name.c_str(), resolved) != nullptr ? std::string(resolved) : name;
-        std::string pattern = directoryOf(target_) + "/." + baseNameOf(target_) + ".XXXXXX";
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) return false;
+bool TextFileOutput::openOverwrite(const std::string& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        // A device or pipe cannot be replaced; it is written in place.
+        regular_ = false;
+        fd_ = ::open(name.c_str(), O_WRONLY | kOpenFlags);
+        return fd_ >= 0;
+    }
+    // A read-only file is refused as it would be by truncating it.
+    if (::access(name.c_str(), W_OK) != 0) return false;
+    // Follow symbolic links, so that the file they name is replaced.
+    char resolved[PATH_MAX];
+    target_ = ::realpath(name.c_str(), resolved) != nullptr ? std::string(resolved) : name;
+    std::string pattern = directoryOf(target_) + "/." + baseNameOf(target_) + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) {
         ::fchmod(fd, st.st_mode & 07777);
         tempPath_ = pattern;
         fd_ = fd;
         return true;
     }
+    if (errno != EACCES && errno != EPERM) return false;
 
-    // Append.
-    fd_ = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    // The directory takes no new file: the file itself is written, from its
+    // start, and cut to the new length when the job completes. Its old bytes
+    // are kept to put back if the job does not complete.
+    inPlace_ = true;
+    fd_ = ::open(target_.c_str(), O_RDWR | kOpenFlags);
+    if (fd_ < 0) fd_ = ::open(target_.c_str(), O_WRONLY | kOpenFlags);
     if (fd_ < 0) return false;
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    oldKept_ = size <= kKeepOldLimit && readAll(fd_, size, oldBytes_);
+    if (!oldKept_) oldBytes_.clear();
+    return true;
+}
+
+bool TextFileOutput::openAppend(const std::string& name) {
     struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        // A device or pipe: written at its end, with no mark to look for.
+        regular_ = false;
+        fd_ = ::open(name.c_str(), O_WRONLY | O_APPEND | kOpenFlags);
+        return fd_ >= 0;
+    }
+    fd_ = ::open(name.c_str(), O_RDWR | kOpenFlags);
+    if (fd_ < 0) return false;
     if (::fstat(fd_, &st) != 0) {
         closeFd();
         return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        regular_ = false;
-        return true;
     }
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     cutAt_ = size;
@@ -179,9 +192,19 @@ bool TextFileOutput::write(std::string_view bytes) {
     return true;
 }
 
+bool TextFileOutput::writeText(std::string_view cp437) {
+    return write(form_ == TextForm::Linux ? std::string_view(cp437ToUtf8(cp437)) : cp437);
+}
+
+bool TextFileOutput::endLine() { return write(form_ == TextForm::Linux ? "\n" : "\r\n"); }
+
 bool TextFileOutput::flush() {
     if (failed_) return false;
-    if (!buffer_.empty() && !writeAll(fd_, buffer_)) failed_ = true;
+    if (!buffer_.empty()) {
+        const WriteResult r = writeWaiting(fd_, buffer_, regular_ ? WaitPoll{} : waitPoll_);
+        if (r != WriteResult::Written) failed_ = true;
+        if (r == WriteResult::Cancelled) cancelled_ = true;
+    }
     buffer_.clear();
     return !failed_;
 }
@@ -194,8 +217,13 @@ void TextFileOutput::closeFd() {
 bool TextFileOutput::finish() {
     if (fd_ < 0) return false;
     bool ok = flush();
-    const bool replacing = mode_ == FileOutputMode::Overwrite && regular_;
+    const bool replacing = mode_ == FileOutputMode::Overwrite && regular_ && !inPlace_;
     if (ok && replacing && ::fsync(fd_) != 0) ok = false;
+    if (ok && inPlace_) {
+        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+        if (end < 0 || ::ftruncate(fd_, end) != 0) ok = false;
+    }
+    if (!ok && inPlace_) restoreOld();
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     if (replacing) {
@@ -205,11 +233,22 @@ bool TextFileOutput::finish() {
     return ok;
 }
 
+void TextFileOutput::restoreOld() {
+    if (!oldKept_) return;
+    if (::lseek(fd_, 0, SEEK_SET) == 0 && writeAll(fd_, oldBytes_)) {
+        if (::ftruncate(fd_, static_cast<off_t>(oldBytes_.size())) != 0) {
+            // Nothing more can be done: the old bytes are back, a longer tail may follow them.
+        }
+    }
+}
+
 void TextFileOutput::abandon() {
     if (fd_ < 0) return;
     buffer_.clear();
+    // In place the old file is put back: a write error must not lose it.
+    if (inPlace_) restoreOld();
     closeFd();
-    if (mode_ == FileOutputMode::Overwrite && regular_) ::unlink(tempPath_.c_str());
+    if (mode_ == FileOutputMode::Overwrite && regular_ && !inPlace_) ::unlink(tempPath_.c_str());
 }
 
 void TextFileOutput::cancel() {
@@ -222,6 +261,11 @@ void TextFileOutput::cancel() {
             ::unlink(path_.c_str());
             return;
         case FileOutputMode::Overwrite:
+            if (inPlace_) {
+                restoreOld();
+                closeFd();
+                return;
+            }
             closeFd();
             ::unlink(tempPath_.c_str());
             return;
@@ -241,9 +285,9 @@ namespace {
 class SystemTextFiles : public TextFileStore {
 public:
     bool exists(const std::string& name) override { return TextFileOutput::exists(name); }
-    std::unique_ptr<TextFileJob> open(const std::string& name, FileOutputMode mode) override {
+    std::unique_ptr<TextFileJob> open(const std::string& name, FileOutputMode mode, TextForm form) override {
         auto file = std::make_unique<TextFileOutput>();
-        if (!file->open(name, mode)) return nullptr;
+        if (!file->open(name, mode, form)) return nullptr;
         return file;
     }
 };

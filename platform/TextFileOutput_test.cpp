@@ -1,7 +1,8 @@
 // Tests of the send-to-file output file: creating, appending after the
-// end-of-file mark, replacing only on completion, cancelling each kind of
-// job, names that cannot be made, and a write error part-way (a file-size
-// limit in a child process).
+// end-of-file mark, replacing only on completion, overwriting in place in a
+// directory that takes no new file, cancelling each kind of job, names that
+// cannot be made, FIFOs, the two text forms, and a write error part-way (a
+// file-size limit in a child process).
 #include "platform/TextFileOutput.h"
 #include "tests/support/TempDirectory.h"
 
@@ -11,7 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+
 #include <csignal>
+#include <functional>
 #include <fstream>
 
 namespace quire {
@@ -191,6 +196,121 @@ TEST_F(FileOutput, WriteErrorPartWay) {
     const std::string written = get(p);
     EXPECT_GT(written.size(), 0u);
     EXPECT_LE(written.size(), 2000u);
+}
+
+// Runs `check` in a child process without the privilege to write into
+// directories that are not its own (as "nobody" when the tests run as
+// root); the child's exit code is the first failed step, 0 when all held.
+int runUnprivileged(const std::function<int()>& check) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (geteuid() == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            const uid_t uid = nobody ? nobody->pw_uid : 65534;
+            const gid_t gid = nobody ? nobody->pw_gid : 65534;
+            if (setgid(gid) != 0 || setuid(uid) != 0) _exit(100);
+        }
+        _exit(check());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -2;
+    return WEXITSTATUS(status);
+}
+
+// The file may be written, its directory may not: overwriting cuts and
+// writes it in place (no new file appears beside it); a cancel puts the old
+// bytes back.
+TEST_F(FileOutput, OverwriteInPlaceWhereTheDirectoryTakesNoNewFile) {
+    const std::string sub = path("ro");
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    const std::string f = sub + "/out.txt";
+    put(f, "old text that is longer than the new");
+    ASSERT_EQ(chmod(f.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
+    const int failedStep = runUnprivileged([&] {
+        TextFileOutput out;
+        if (!out.open(f, FileOutputMode::Overwrite)) return 1;
+        out.write("new");
+        if (!out.finish()) return 2;
+        if (get(f) != "new") return 3;
+        TextFileOutput cancelled;
+        if (!cancelled.open(f, FileOutputMode::Overwrite)) return 4;
+        cancelled.write(std::string(5000, 'x'));
+        cancelled.cancel();
+        if (get(f) != "new") return 5;
+        return 0;
+    });
+    chmod(sub.c_str(), 0755);
+    EXPECT_EQ(failedStep, 0);
+    EXPECT_EQ(get(f), "new");
+    int inSub = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sub)) inSub += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(inSub, 1);
+}
+
+// A FIFO without a reader: it exists, but neither mode can open it, and
+// the open does not wait. With a reader that takes nothing, a write waits
+// only while the wait poll lets it.
+TEST_F(FileOutput, FifoNeverBlocks) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(TextFileOutput::exists(fifo));
+    for (const FileOutputMode mode : {FileOutputMode::Overwrite, FileOutputMode::Append}) {
+        TextFileOutput out;
+        EXPECT_FALSE(out.open(fifo, mode));
+    }
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    TextFileOutput out;
+    ASSERT_TRUE(out.open(fifo, FileOutputMode::Append));
+    int polls = 0;
+    out.setWaitPoll([&] { return ++polls < 3; });
+    bool written = true;
+    for (int i = 0; i < 1000 && written; ++i) written = out.write(std::string(4096, 'x'));
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(out.cancelled());
+    EXPECT_EQ(polls, 3);
+    out.abandon();
+    ::close(reader);
+}
+
+// One line with a box-drawn part, emphasis marks and a tab's spaces, in
+// both forms; appending to a Linux text file keeps its form.
+TEST_F(FileOutput, TextForms) {
+    const std::string line = "\xDA\xC4\xBF <bold>        tab";
+    struct FormCase {
+        TextForm form;
+        std::string bytes;
+    };
+    for (const FormCase& c : {FormCase{TextForm::Linux, "\n\u250C\u2500\u2510 <bold>        tab\n"},
+                              FormCase{TextForm::Dos, "\r\n\xDA\xC4\xBF <bold>        tab\r\n"}}) {
+        const std::string p = path(c.form == TextForm::Linux ? "linux.txt" : "dos.txt");
+        TextFileOutput out;
+        ASSERT_TRUE(out.open(p, FileOutputMode::Create, c.form));
+        out.endLine();
+        out.writeText(line);
+        out.endLine();
+        EXPECT_TRUE(out.finish());
+        EXPECT_EQ(get(p), c.bytes);
+    }
+    put(path("notes"), "first line\n");
+    TextFileOutput out;
+    ASSERT_TRUE(out.open(path("notes"), FileOutputMode::Append, TextForm::Linux));
+    out.writeText("\xC4 more");
+    out.endLine();
+    EXPECT_TRUE(out.finish());
+    EXPECT_EQ(get(path("notes")), "first line\n\u2500 more\n");
+}
+
+TEST(TextFormSetting, DosOnlyWhenAskedFor) {
+    EXPECT_EQ(textFormFromSetting(nullptr), TextForm::Linux);
+    EXPECT_EQ(textFormFromSetting(""), TextForm::Linux);
+    EXPECT_EQ(textFormFromSetting("unix"), TextForm::Linux);
+    EXPECT_EQ(textFormFromSetting("dosx"), TextForm::Linux);
+    EXPECT_EQ(textFormFromSetting("dos"), TextForm::Dos);
+    EXPECT_EQ(textFormFromSetting("DOS"), TextForm::Dos);
 }
 
 }  // namespace

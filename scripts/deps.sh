@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages quire needs are installed.
-#   scripts/deps.sh build   what building and running the viewer needs
-#   scripts/deps.sh test    that, plus what the tests, benchmarks and fuzzer need
+#   scripts/deps.sh build     what building and running the viewer needs
+#   scripts/deps.sh test      that, plus what the tests and benchmarks use
+#                             (less: the start-up benchmark runs it beside quire)
+#   scripts/deps.sh fuzz      that of build, plus clang and its libFuzzer
+#   scripts/deps.sh package   that of build, plus what making and checking
+#                             the .deb uses (dpkg-shlibdeps, man)
 # As root it installs what is missing with apt-get; otherwise it prints the
-# exact apt-get line and stops.
+# exact apt-get line and stops. (strip and objcopy, which the tests use, come
+# with g++ in binutils.)
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libncurses-dev libcmark-gfm-dev libcmark-gfm-extensions-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev valgrind less)
+test_packages=(libgtest-dev libbenchmark-dev libvterm-dev less)
+fuzz_packages=(clang libclang-rt-dev)
+package_packages=(dpkg-dev man-db)
 
 wanted=("${build_packages[@]}")
-if [ "${1:-build}" = "test" ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-build}" in
+  build) ;;
+  test) wanted+=("${test_packages[@]}") ;;
+  fuzz) wanted+=("${fuzz_packages[@]}") ;;
+  package) wanted+=("${package_packages[@]}") ;;
+  *) echo "usage: scripts/deps.sh [build|test|fuzz|package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do

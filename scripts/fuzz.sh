@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-scripts/deps.sh test
+scripts/deps.sh fuzz
 
 if [ $# -ge 1 ]; then
   seconds="$1"
@@ -26,10 +26,9 @@ else
   seconds="${FUZZ_SECONDS:-30}"
   workers=1
 fi
-build_jobs="$(nproc)"
-[ "$build_jobs" -gt 6 ] && build_jobs=6
+build_jobs="${QUIRE_JOBS:-$(nproc)}"
 
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF \
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUIRE_FUZZ=ON -DQUIRE_FUZZ_BUILD=ON -DQUIRE_TESTS=OFF \
   -DQUIRE_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j"$build_jobs" >/dev/null
 

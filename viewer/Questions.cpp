@@ -16,7 +16,7 @@ std::string askText(Viewer& v, std::string_view prompt, std::string_view current
     setTextAttr(v.con, v.messageAttr);
     std::string text(current.substr(0, 255));
     std::uint8_t key = 0;
-    promptLine(v.con, 1, v.st.screenRows, 37, " " + std::string(prompt), text, key);
+    promptLine(v.con, 1, v.st.screenRows, 37, std::string(" ").append(prompt), text, key);
     v.promptKey = key;
     hideCursor(v.con);
     useNormalAttr(v);

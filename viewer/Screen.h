@@ -10,6 +10,11 @@
 
 namespace quire {
 
+// The exit code of a command line that cannot be run: an unknown option, or
+// a parameter that is not a colour scheme number (the design ends with 0
+// there, reporting a failure as success).
+inline constexpr int kExitBadCommandLine = 2;
+
 // The core's start-up: screen, colours, help file, the cleared screen and the
 // window at line 1. Draws nothing of the book; the caller shows the first
 // screen (the section menu, or the bars and the text).
@@ -24,7 +29,7 @@ void handleResize(Viewer& v);
 // characters, leading spaces, sign, decimal or $hex); false if not a number.
 bool parseSchemeNumber(const std::string& text, long& value);
 // Full path of HELP.DOC (current directory, then ".:" + PATH, then the
-// executable's directory), or empty.
+// executable's directory and its ../share/quire), or empty.
 std::string findHelpFile(const ViewerSetup& setup);
 
 }  // namespace quire

@@ -81,7 +81,7 @@ void applyCommandLineScheme(Viewer& v) {
             showCursor(v.con);
             v.con.backend.leaveFullScreen();
             v.con.backend.writeStdout("\nValid colours 0..18\n");
-            endProgram(0);
+            endProgram(kExitBadCommandLine);
         }
         selectColourScheme(v, static_cast<int>(n));
         v.book.setDefaultScheme(static_cast<std::uint8_t>(n));
@@ -96,7 +96,11 @@ void applyCommandLineScheme(Viewer& v) {
 std::string findHelpFile(const ViewerSetup& setup) {
     std::vector<std::string> dirs{"."};
     for (const std::string& d : splitSearchPath(".:" + setup.pathValue)) dirs.push_back(d);
-    if (!setup.executableDir.empty()) dirs.push_back(setup.executableDir);
+    if (!setup.executableDir.empty()) {
+        dirs.push_back(setup.executableDir);
+        // Where an installed quire keeps it: PREFIX/share/quire beside PREFIX/bin.
+        dirs.push_back(setup.executableDir + "/../share/quire");
+    }
     // The first directory in this order that has the file, the exact
     // spelling before any other in each.
     const std::string found = findFileInDirectories(dirs, "HELP.DOC");
@@ -122,7 +126,8 @@ void initViewer(Viewer& v) {
     }
     if ((v.markAttr & 0xF0) == (v.colours.normalAttr & 0xF0)) v.markAttr = composeAttribute(7, 0);
     v.helpPath = findHelpFile(v.setup);
-    v.helpFound = !v.helpPath.empty();
+    // Help is always at hand: HELP.DOC where it was found, else the built-in text.
+    v.helpFound = true;
     fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, 7, 0, ' ');
     hideCursor(con);
     v.st.topLine = 1;

@@ -12,6 +12,8 @@
 
 #include "viewer/Bookmark.h"
 #include "viewer/Colours.h"
+#include "viewer/Questions.h"
+#include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
@@ -263,6 +265,38 @@ void goToEnd(Viewer& v) {
     const int step = pageStep(v);
     if (step + 1 >= v.st.lineCount) return;
     moveTo(v, v.st.lineCount - step);
+}
+
+std::optional<int> parseLineTarget(std::string_view answer, int lineCount) {
+    while (!answer.empty() && answer.front() == ' ') answer.remove_prefix(1);
+    while (!answer.empty() && answer.back() == ' ') answer.remove_suffix(1);
+    bool percent = false;
+    if (!answer.empty() && answer.back() == '%') {
+        percent = true;
+        answer.remove_suffix(1);
+        while (!answer.empty() && answer.back() == ' ') answer.remove_suffix(1);
+    }
+    if (answer.empty()) return std::nullopt;
+    long long n = 0;
+    for (const char c : answer) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = std::min<long long>(n * 10 + (c - '0'), 1000000000LL);  // anything larger is past the end anyway
+    }
+    const long long last = std::max(lineCount, 1);
+    const long long line = percent ? std::min<long long>(n, 100) * last / 100 : n;
+    return static_cast<int>(std::clamp<long long>(line, 1, last));
+}
+
+void goToLineCommand(Viewer& v) {
+    const std::string answer = askText(v, "Go to line: ", "");
+    if (v.promptKey == 27 || answer.find_first_not_of(' ') == std::string::npos) return;
+    const std::optional<int> line = parseLineTarget(answer, v.st.lineCount);
+    if (!line) {
+        showMessage(v, "Give a line number or a percentage such as 50%");
+        drawStatusBars(v);
+        return;
+    }
+    moveTo(v, *line);
 }
 
 void shiftLeft(Viewer& v) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "viewer/Viewer.h"
@@ -26,6 +28,14 @@ void pageDown(Viewer& v);
 void pageUp(Viewer& v);
 void goToStart(Viewer& v);
 void goToEnd(Viewer& v);
+// G: asks " Go to line: " on the status row and moves the window so that
+// the line stands in its first row, the marked block following (a line
+// number, or a percentage of the book such as 50%).
+void goToLineCommand(Viewer& v);
+// The line an answer to " Go to line: " names: a number (0 is line 1, one
+// past the end the last line) or a percentage of lineCount ("50%", at least
+// line 1); nullopt for anything else. Blanks around it are dropped.
+std::optional<int> parseLineTarget(std::string_view answer, int lineCount);
 void shiftLeft(Viewer& v);
 void shiftRight(Viewer& v);
 void shiftLeftTab(Viewer& v);

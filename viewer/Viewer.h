@@ -52,7 +52,7 @@ struct ViewerState {
 struct ViewerSetup {
     std::vector<std::string> args;  // command-line parameters, without the program name
     std::string pathValue;          // the PATH variable
-    std::string executableDir;      // tried after PATH for HELP.DOC; may be empty
+    std::string executableDir;      // tried after PATH for HELP.DOC, then its ../share/quire; may be empty
 };
 
 struct Viewer {

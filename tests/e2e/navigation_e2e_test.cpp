@@ -4,6 +4,8 @@
 // HELP.DOC are shown and closed, and Esc asks before it lets the reader go.
 #include <gtest/gtest.h>
 
+#include "book/BookBuilder.h"
+#include "tests/e2e/BoundCopy.h"
 #include "tests/e2e/PtyTerminal.h"
 
 namespace quire::e2e {
@@ -63,7 +65,7 @@ TEST_F(Navigation, HAndF1ShowTheShippedHelp) {
     const std::string before = t.screenText();
     for (std::string_view key : {std::string_view("h"), keys::kF1}) {
         ASSERT_TRUE(press(key, [&] { return shows(1, " Help "); })) << t.screenText();
-        EXPECT_TRUE(shows(3, "Down, Space:")) << t.screenText();
+        EXPECT_TRUE(shows(3, "Down, Space, J:")) << t.screenText();
         EXPECT_TRUE(shows(25, " Press any key ")) << t.rowText(25);
         ASSERT_TRUE(press("x", [&] { return t.screenText() == before; })) << t.screenText();
     }
@@ -86,6 +88,37 @@ TEST_F(Navigation, MenuKeyFromTheTextAndCancel) {
     const std::string text = t.screenText();
     ASSERT_TRUE(press("m", [&] { return onMenu(); })) << t.screenText();
     ASSERT_TRUE(press("c", [&] { return t.screenText() == text; })) << t.screenText();
+}
+
+// The pager's keys in a real terminal, on a bound book of 200 numbered
+// lines: G asks on the status row and takes a percentage, K and J move a
+// line, "/" asks for the text to find.
+TEST(PagerKeys, GoFindAndMoveInATerminal) {
+    BookBuilder b;
+    b.shortTitle("Pager keys").packed(false);
+    for (int i = 1; i <= 200; ++i) b.line("Line " + std::to_string(i));
+    const std::string exe = bindCopy("quire-pager-keys", b.build().bytes());
+    PtyTerminal t;
+    ASSERT_TRUE(t.start(exe, {}));
+    const auto shows = [&](int row, const std::string& text) { return t.rowText(row).find(text) != std::string::npos; };
+    const auto press = [&](std::string_view key, const std::function<bool()>& done) {
+        t.send(key);
+        const bool ok = t.pumpUntil(done);
+        t.pump(100);
+        return ok;
+    };
+    ASSERT_TRUE(t.pumpUntil([&] { return shows(25, " L: "); })) << t.screenText();
+    t.pump(100);
+    ASSERT_TRUE(press("G", [&] { return shows(25, " Go to line: "); })) << t.rowText(25);
+    t.send("50%");
+    ASSERT_TRUE(press(keys::kEnter, [&] { return t.rowText(2).rfind("Line 100 ", 0) == 0; })) << t.screenText();
+    EXPECT_TRUE(shows(25, " L:  122 ")) << t.rowText(25);
+    ASSERT_TRUE(press("k", [&] { return t.rowText(2).rfind("Line 99 ", 0) == 0; })) << t.screenText();
+    ASSERT_TRUE(press("j", [&] { return t.rowText(2).rfind("Line 100 ", 0) == 0; })) << t.screenText();
+    ASSERT_TRUE(press("/", [&] { return shows(25, " Text to find: "); })) << t.rowText(25);
+    ASSERT_TRUE(press(keys::kEsc, [&] { return shows(25, " L: "); })) << t.rowText(25);
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // printer channel named by QUIRE_PRINTER (a file, or a command that writes a
 // file), and the bytes that reach the files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 
 #include "tests/e2e/PtyTerminal.h"
 #include "tests/support/TempDirectory.h"
@@ -82,7 +84,7 @@ TEST_F(Output, PrintToFileAndToCommandGiveTheSameBytes) {
     }
     {
         PtyTerminal t;
-        open(t, "|cat > '" + piped + "'");
+        open(t, "|tee " + piped);  // a command without a shell
         printSection(t);
     }
     const std::string a = readFileBytes(file);
@@ -111,24 +113,33 @@ TEST_F(Output, APrintJobThatWaitsForItsPrinterShowsTheBannerMeanwhile) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
-TEST_F(Output, SendSectionToFile) {
+// Sends the current section to `out` ("o": over an existing file) and
+// leaves quire.
+void sendSection(PtyTerminal& t, const std::string& out, bool overwrite) {
+    t.send("t");
+    t.pump(60);
+    t.send("s");
+    t.pump(60);
+    t.send(out);
+    t.send(keys::kEnter);
+    t.pump(60);
+    if (overwrite) t.send("o");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0 && access(out.c_str(), F_OK) == 0; }))
+        << t.screenText();
+    t.pump(100);
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+// QUIRE_TEXT=dos: the design's DOS text file, CR LF.
+TEST_F(Output, SendSectionToFileInDosForm) {
     const std::string out = dir + "/s.txt";
     std::string first;
     for (int run = 0; run < 2; ++run) {
         PtyTerminal t;
+        t.setEnv("QUIRE_TEXT", "dos");
         open(t, dir + "/unused.prn");
-        t.send("t");
-        t.pump(60);
-        t.send("s");
-        t.pump(60);
-        t.send(out);
-        t.send(keys::kEnter);
-        t.pump(60);
-        if (run == 1) t.send("o");  // the second run overwrites
-        ASSERT_TRUE(t.pumpUntil([&] { return onText(t) && access(out.c_str(), F_OK) == 0; })) << t.screenText();
-        t.pump(100);
-        t.send("q");
-        EXPECT_EQ(t.waitExit(), 0);
+        sendSection(t, out, run == 1);  // the second run overwrites
         const std::string bytes = readFileBytes(out);
         if (run == 0) first = bytes;
         EXPECT_EQ(bytes, first);
@@ -144,6 +155,102 @@ TEST_F(Output, SendSectionToFile) {
         EXPECT_EQ(first[i - 1], '\r') << i;
     }
     EXPECT_EQ(first.substr(first.size() - 2), "\r\n");
+}
+
+// By default a Linux text file: the same lines with LF, every byte beyond
+// ASCII part of UTF-8, as `file` and `cat` expect.
+TEST_F(Output, SendSectionToFileAsLinuxText) {
+    const std::string dos = dir + "/dos.txt", linux = dir + "/linux.txt";
+    for (const bool asDos : {true, false}) {
+        PtyTerminal t;
+        if (asDos) t.setEnv("QUIRE_TEXT", "dos");
+        open(t, dir + "/unused.prn");
+        sendSection(t, asDos ? dos : linux, false);
+    }
+    const std::string d = readFileBytes(dos), l = readFileBytes(linux);
+    ASSERT_GT(l.size(), 100u);
+    EXPECT_EQ(l.find('\r'), std::string::npos);
+    // The code page 437 characters of the sample's first section, as the
+    // screen shows them.
+    const std::map<unsigned char, std::string> glyphs = {
+        {0x15, "\u00A7"}, {0xC4, "\u2500"}, {0xCD, "\u2550"}, {0xBA, "\u2551"}, {0xC9, "\u2554"},
+        {0xBB, "\u2557"}, {0xC8, "\u255A"}, {0xBC, "\u255D"}, {0xC7, "\u255F"}, {0xB6, "\u2562"}};
+    std::string expected;  // the DOS file with LF line ends and its characters in UTF-8
+    for (const char ch : d) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\r') continue;
+        if (const auto g = glyphs.find(c); g != glyphs.end()) {
+            expected += g->second;
+        } else {
+            ASSERT_TRUE(c >= 0x20 || c == '\n') << "a byte of the sample section the test does not map: " << int(c);
+            ASSERT_LT(c, 0x7F) << "a byte of the sample section the test does not map: " << int(c);
+            expected += ch;
+        }
+    }
+    EXPECT_NE(expected.find("\u2550"), std::string::npos);
+    EXPECT_EQ(l, expected);
+}
+
+// A printer command that cannot be started is refused at P, before the
+// first question; so is a FIFO nobody reads (its open does not wait).
+TEST_F(Output, PrinterThatCannotStartIsNotReadyAtP) {
+    const std::string fifo = dir + "/lpt.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& printer : {std::string("|nonexistent-printer -o raw"), fifo}) {
+        PtyTerminal t;
+        open(t, printer);
+        t.send("p");
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find("Printer not ready.  Press any key.") != std::string::npos; }))
+            << printer << "\n" << t.screenText();
+        EXPECT_EQ(t.screenText().find("ewlett"), std::string::npos);
+        t.send(" ");
+        ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+    }
+}
+
+// A command that never reads its input: Esc ends the job, and the viewer
+// answers well before the two seconds a job's end may wait for a command.
+TEST_F(Output, CommandThatNeverReadsIsLeftWithEsc) {
+    PtyTerminal t;
+    open(t, "|sleep 1000");
+    for (const char* k : {"p", "e", "w", "\r", "n", "n"}) {
+        t.send(k);
+        t.pump(60);
+    }
+    t.pump(100);  // the job has started: the command holds it
+    t.send(keys::kEsc);
+    EXPECT_TRUE(t.pumpUntil([&] { return onText(t); }, 1500)) << t.screenText();
+    const std::string before = t.rowText(25);
+    t.send(keys::kDown);
+    EXPECT_TRUE(t.pumpUntil([&] { return t.rowText(25) != before; }, 1000)) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+// A FIFO nobody reads as the target of "T": "Cannot create" at once.
+TEST_F(Output, FifoWithoutReaderCannotBeCreated) {
+    const std::string fifo = dir + "/text.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* answer : {"o", "a"}) {
+        PtyTerminal t;
+        open(t, dir + "/unused.prn");
+        t.send("t");
+        t.pump(60);
+        t.send("w");
+        t.pump(60);
+        t.send(fifo);
+        t.send(keys::kEnter);
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find("ppend or") != std::string::npos; })) << t.screenText();
+        t.send(answer);
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find("Cannot create " + fifo) != std::string::npos; }))
+            << t.screenText();
+        t.send(" ");
+        ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+    }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ BookBuilder menuBook(int titles, int titleLines = 2) {
     b.line("front 1").line("front 2");
     for (int k = 1; k <= titles; ++k) {
         b.section("Section " + std::to_string(k));
-        for (int j = 1; j <= 10; ++j) b.line("S" + std::to_string(k) + " line " + std::to_string(j));
+        for (int j = 1; j <= 10; ++j) b.line(std::string("S").append(std::to_string(k)).append(" line ").append(std::to_string(j)));
     }
     return b;
 }
@@ -92,7 +92,8 @@ TEST_P(BoxedMenu, BorderTitlePanelTitlesAndHint) {
     EXPECT_EQ(textAttr(h.con), kScreen);
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenHeights, BoxedMenu, ::testing::Values(25, 43, 50));
+INSTANTIATE_TEST_SUITE_P(ScreenHeights, BoxedMenu, ::testing::Values(25, 43, 50),
+                         [](const auto& info) { return "rows" + std::to_string(info.param); });
 
 TEST(BoxedMenu, LongestListOnTwentyFourRowsKeepsItsLastRowForTitles) {
     ViewerHarness h(menuBook(56).build(), 24);
@@ -429,9 +430,9 @@ TEST(ShippedHelp, HAndF1ShowItWholeAndTheTextComesBack) {
         ViewerHarness& h = *shown;
         EXPECT_EQ(h.run(), kScriptEnded);
         EXPECT_EQ(h.row(1).substr(37, 6), " Help ");
-        EXPECT_EQ(h.row(3).substr(1, 12), "Down, Space:");
+        EXPECT_EQ(h.row(3).substr(1, 15), "Down, Space, J:");
         EXPECT_EQ(h.cell(2, 3).attr, 0x1E);
-        EXPECT_EQ(h.cell(14, 3).attr, 0x1F);
+        EXPECT_EQ(h.cell(17, 3).attr, 0x1F);
         EXPECT_EQ(h.row(22).substr(1, 4), "Esc:");  // the twentieth and last line
         auto closed = viewer();
         closed->backend.key('x');

@@ -4,7 +4,11 @@
 // character, no screen-only line, CR LF), and the questions and messages on
 // the status row.
 #include <gtest/gtest.h>
+
+#include "console/Keys.h"
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +24,12 @@ namespace {
 
 const std::string kCrLf = "\r\n";
 
+// Files in the design's DOS form (QUIRE_TEXT=dos) unless a test asks for
+// the Linux form.
 struct SendRig : RecordingRig {
-    using RecordingRig::RecordingRig;
+    explicit SendRig(BookImage image, TextForm form = TextForm::Dos) : RecordingRig(std::move(image)) {
+        session.output.textForm = form;
+    }
     // T, the range, the name, and the answer to the exists question if any.
     SendRig& send(std::uint8_t range, const std::string& name, std::uint8_t exists = 0) {
         backend.key('T').key(range).keys(name).key(13);
@@ -46,7 +54,8 @@ protected:
     }
 };
 
-TEST_F(SendToFileTest, LinesAsTheFileShowsThem) {
+// One book line of each kind that the file lines treat apart.
+BookImage everyKindOfLine() {
     BookBuilder b;
     b.packed(false).outputPermission(2).leftMargin(2).hiddenChar(0x1F);
     b.line("plain \x06" "bold\x05 \x10it\x11 \x03un\x04");
@@ -56,13 +65,52 @@ TEST_F(SendToFileTest, LinesAsTheFileShowsThem) {
     b.cellLine({{0x07, '=', 4}, {0x07, 0xC4, 2}});
     b.line("[Xtag]t\tz");
     b.line("\xDA\xC4\xBF trailing  ");
-    SendRig r(b.build());
+    return b.build();
+}
+
+TEST_F(SendToFileTest, LinesAsTheFileShowsThem) {
+    SendRig r(everyKindOfLine());
     r.send('W', path("out.txt"));
     EXPECT_EQ(r.run(), kScriptEnded);
     EXPECT_EQ(get(path("out.txt")), kCrLf + kCrLf + "  plain <bold> <it> <un>" + kCrLf + "  a b" + kCrLf + "  xy" +
                                         kCrLf + "  ====\xC4\xC4" + kCrLf + "  [Xtag]t        z" + kCrLf +
                                         "  \xDA\xC4\xBF trailing  " + kCrLf);
     EXPECT_EQ(r.status().substr(0, 4), " L: ");
+}
+
+// The Linux form (the default): the same lines in UTF-8, box drawing as
+// the screen shows it, LF line ends; appended to a Linux text file.
+TEST_F(SendToFileTest, LinuxTextFile) {
+    const std::string lines = "\n\n  plain <bold> <it> <un>\n  a b\n  xy\n  ====\u2500\u2500\n  [Xtag]t        z\n"
+                              "  \u250C\u2500\u2510 trailing  \n";
+    SendRig r(everyKindOfLine(), TextForm::Linux);
+    r.send('W', path("out.txt"));
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(get(path("out.txt")), lines);
+    put(path("notes"), "my notes\n");
+    r.send('W', path("notes"), 'A');
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(get(path("notes")), "my notes\n" + lines);
+}
+
+// A FIFO nobody reads is a file that cannot be made, at once; one whose
+// reader takes nothing holds the job only until Esc.
+TEST_F(SendToFileTest, FifoWithoutReaderOrNotReading) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    SendRig r(numbered(3));
+    r.send('W', fifo, 'O');
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(r.status().substr(0, 16 + fifo.size()), "  Cannot create " + fifo);
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    SendRig big(numbered(16000));
+    big.send('W', fifo, 'A');
+    big.backend.key(kEsc).extended(kScanDown);
+    EXPECT_EQ(big.run(), kScriptEnded);
+    EXPECT_EQ(big.v.st.topLine, 2);  // the key after Esc reached the viewer
+    close(reader);
 }
 
 TEST_F(SendToFileTest, NoticeInCapitalsNameAsTyped) {

@@ -228,7 +228,7 @@ TEST_P(CommandLineScheme, AcceptsOrRefuses) {
     ViewerHarness h(b.build(), 25, ColourDepth::Colour256, {c.arg});
     const int code = h.start();
     if (c.scheme < 0) {
-        EXPECT_EQ(code, 0) << c.arg;
+        EXPECT_EQ(code, kExitBadCommandLine) << c.arg;
         EXPECT_EQ(h.backend.stdoutText, "\nValid colours 0..18\n") << c.arg;
         EXPECT_FALSE(h.backend.fullScreen);
     } else {

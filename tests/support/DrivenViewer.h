@@ -39,11 +39,12 @@ public:
         ++jobs;
         return beginOk;
     }
-    bool write(std::string_view bytes) override {
+    WriteResult write(std::string_view bytes, const WaitPoll&) override {
         sent += static_cast<long>(bytes.size());
-        return failAfter < 0 || sent <= failAfter;
+        return failAfter < 0 || sent <= failAfter ? WriteResult::Written : WriteResult::Failed;
     }
-    bool endJob() override { return endOk; }
+    bool endJob(const WaitPoll&) override { return endOk; }
+    void cancelJob() override {}
 
     bool isReady = true, beginOk = true, endOk = true;
     long failAfter = -1;
@@ -57,7 +58,7 @@ public:
 class MemoryTextFiles : public TextFileStore {
 public:
     bool exists(const std::string& name) override { return names.count(name) != 0; }
-    std::unique_ptr<TextFileJob> open(const std::string& name, FileOutputMode mode) override {
+    std::unique_ptr<TextFileJob> open(const std::string& name, FileOutputMode mode, TextForm) override {
         if (name.empty() || !openOk) return nullptr;
         ++opened;
         return std::make_unique<Job>(*this, name, mode);
@@ -74,12 +75,17 @@ private:
     public:
         Job(MemoryTextFiles& files, std::string name, FileOutputMode mode)
             : files_(files), name_(std::move(name)), mode_(mode) {}
+        void setWaitPoll(WaitPoll) override {}
         bool write(std::string_view bytes) override {
             written_ += static_cast<long>(bytes.size());
             if (files_.failAfter >= 0 && written_ > files_.failAfter) failed_ = true;
             return !failed_;
         }
+        bool writeText(std::string_view cp437) override { return write(cp437); }
+        bool endLine() override { return write("\n"); }
+        bool flush() override { return !failed_; }
         bool failed() const override { return failed_; }
+        bool cancelled() const override { return false; }
         bool finish() override {
             files_.names.insert(name_);
             ++files_.finished;

@@ -158,7 +158,7 @@ void Charset::report(Diagnostics& diagnostics) const {
             out += shown(ch, withTransliteration && to.empty());
             if (withTransliteration) out += " as \"" + to + "\"";
             if (!withTransliteration) out += " (" + codePointName(ch) + ")";
-            out += " " + std::to_string(order[k].second) + (order[k].second == 1 ? " time" : " times");
+            out.append(" ").append(std::to_string(order[k].second)).append(order[k].second == 1 ? " time" : " times");
         }
         if (order.size() > shownCount) out += ", and " + std::to_string(order.size() - shownCount) + " more";
         return out;

@@ -20,7 +20,7 @@ std::string hex2(unsigned v) {
     return buf;
 }
 
-std::string quoted(std::string_view cp437) { return "\"" + glyphsToUtf8(cp437) + "\""; }
+std::string quoted(std::string_view cp437) { return std::string("\"").append(glyphsToUtf8(cp437)).append("\""); }
 
 std::string padded(std::string s, std::size_t width) {
     // Widths count characters, not UTF-8 bytes.

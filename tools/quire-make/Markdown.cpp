@@ -416,7 +416,7 @@ void MarkdownReader::flushTargets(bool blankBefore) {
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         Styled s;
         s.line = line;
-        const std::string number = "[" + std::to_string(i + 1) + "] ";
+        const std::string number = std::string("[").append(std::to_string(i + 1)).append("] ");
         s.add(charset_->text(targets_[i], {line, 1}, false), 0);
         WrapLayout layout;
         layout.first = number;

@@ -1,5 +1,7 @@
 // The command line on real files in a scratch directory: the bound book is
-// the viewer, the image and the trailer; a failed run leaves nothing
+// the stripped viewer with the image in its .quire_book section (this test
+// program links the sample book, so it serves as the viewer); books bound
+// behind the old trailer are read and rebound; a failed run leaves nothing
 // behind; the image, the C++ form and the dump; usage errors.
 #include "tools/quire-make/Tool.h"
 
@@ -15,7 +17,9 @@
 #include <sstream>
 
 #include "book/Binding.h"
+#include "book/SampleImage.h"
 #include "book/Validator.h"
+#include "tools/quire-make/Dump.h"
 
 namespace quire::make {
 namespace {
@@ -28,7 +32,10 @@ protected:
         char pattern[] = "/tmp/quire-make-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        write("viewer", std::string("#!fake viewer\n") + std::string(1000, 'v'));
+        std::ifstream self("/proc/self/exe", std::ios::binary);
+        std::stringstream bytes;
+        bytes << self.rdbuf();
+        write("viewer", bytes.str());
     }
     void TearDown() override {
         for (const std::string& f : files()) unlink((dir + "/" + f).c_str());
@@ -61,24 +68,42 @@ protected:
         return runTool(args, out, err);
     }
     std::ostringstream out, err;
+
+    std::vector<std::uint8_t> bytesOf(const std::string& name) const {
+        const std::string s = read(name);
+        return std::vector<std::uint8_t>(s.begin(), s.end());
+    }
+    // What a book bound to the test viewer is: the viewer stripped of its
+    // unloaded sections.
+    std::size_t strippedViewerSize() const {
+        std::string error;
+        const std::size_t n = stripUnloadedSections(bytesOf("viewer"), error).size();
+        EXPECT_EQ(error, "");
+        return n;
+    }
 };
 
 TEST_F(ToolTest, BindsTheBookToACopyOfTheViewer) {
     write("book.md", "---\nshort-title: Test\n---\n# One\nHello, *world*.\n");
     ASSERT_EQ(run({path("book.md"), "--viewer", path("viewer")}), 0) << err.str();
-    const std::string viewer = read("viewer"), bound = read("book");
-    ASSERT_EQ(bound.size(), viewer.size() + kImageSize + kTrailerSize);
-    EXPECT_EQ(bound.substr(0, viewer.size()), viewer);
-    const std::vector<std::uint8_t> bytes(bound.begin(), bound.end());
-    const TrailerInfo t = parseTrailer(bytes, bytes.size());
-    EXPECT_TRUE(t.present);
-    EXPECT_EQ(t.error, "");
-    EXPECT_EQ(t.offset, viewer.size());
+    const std::vector<std::uint8_t> bound = bytesOf("book");
     std::string error;
-    const BookImage image = imageOfFile(bytes, error);
+    const std::vector<std::uint8_t> stripped = stripUnloadedSections(bytesOf("viewer"), error);
+    ASSERT_EQ(bound.size(), stripped.size());
+    EXPECT_FALSE(parseTrailer(bound, bound.size()).present);
+    const BookSection section = findBookSection(bound);
+    ASSERT_EQ(section.error, "");
+    EXPECT_EQ(section.offset, findBookSection(stripped).offset);
+    // Only the section's bytes differ from the stripped viewer.
+    const auto at = static_cast<std::ptrdiff_t>(section.offset);
+    EXPECT_TRUE(std::equal(bound.begin(), bound.begin() + at, stripped.begin()));
+    EXPECT_TRUE(std::equal(bound.begin() + at + static_cast<std::ptrdiff_t>(kImageSize), bound.end(),
+                           stripped.begin() + at + static_cast<std::ptrdiff_t>(kImageSize)));
+    const BookImage image = imageOfFile(bound, error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(validateBook(image), "");
     EXPECT_EQ(image.shortTitle(), "Test");
+    EXPECT_TRUE(std::equal(image.bytes().begin(), image.bytes().end(), bound.begin() + at));
     struct stat st;
     ASSERT_EQ(stat(path("book").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
@@ -93,13 +118,56 @@ TEST_F(ToolTest, RebindingABoundBookReplacesItsBook) {
     ASSERT_EQ(run({path("a.txt"), "-o", path("a"), "--viewer", path("viewer"), "-q"}), 0) << err.str();
     EXPECT_EQ(out.str(), "");
     ASSERT_EQ(run({path("b.txt"), "-o", path("b"), "--viewer", path("a"), "-q"}), 0) << err.str();
-    EXPECT_EQ(read("b").size(), read("viewer").size() + kImageSize + kTrailerSize);
-    std::string error;
-    const std::string b = read("b");
-    const BookImage image = imageOfFile(std::vector<std::uint8_t>(b.begin(), b.end()), error);
-    ASSERT_EQ(error, "");
+    EXPECT_EQ(read("b").size(), read("a").size());
     ASSERT_EQ(run({"--dump", path("b")}), 0);
     EXPECT_NE(out.str().find("second book"), std::string::npos);
+    EXPECT_EQ(out.str().find("first book"), std::string::npos);
+}
+
+// A book bound by an earlier quire-make: the viewer, the image and the
+// 16-byte trailer. The dump reads the appended image, and binding with it
+// as the viewer writes the new book into the section and drops the old one.
+TEST_F(ToolTest, BooksBehindTheOldTrailerAreReadAndRebound) {
+    write("a.txt", "appended book\n");
+    ASSERT_EQ(run({path("a.txt"), "--image", path("a.img"), "-q"}), 0) << err.str();
+    const std::string viewer = read("viewer");
+    const std::vector<std::uint8_t> trailer = makeTrailer(viewer.size());
+    write("old", viewer + read("a.img") + std::string(trailer.begin(), trailer.end()));
+    ASSERT_EQ(run({"--dump", path("old")}), 0) << err.str();
+    EXPECT_NE(out.str().find("appended book"), std::string::npos) << out.str();
+    write("b.txt", "second book\n");
+    ASSERT_EQ(run({path("b.txt"), "-o", path("b"), "--viewer", path("old"), "-q"}), 0) << err.str();
+    EXPECT_EQ(read("b").size(), strippedViewerSize());
+    ASSERT_EQ(run({"--dump", path("b")}), 0);
+    EXPECT_NE(out.str().find("second book"), std::string::npos);
+    EXPECT_EQ(out.str().find("appended book"), std::string::npos);
+    // A trailer that does not fit is refused, and nothing is written.
+    const std::vector<std::uint8_t> shifted = makeTrailer(viewer.size() + 1);
+    write("bad", viewer + read("a.img") + std::string(shifted.begin(), shifted.end()));
+    EXPECT_EQ(run({path("b.txt"), "-o", path("c"), "--viewer", path("bad")}), 1);
+    EXPECT_NE(err.str().find("the viewer already carries a damaged book"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"--dump", path("bad")}), 1);
+    EXPECT_NE(err.str().find("does not end at the trailer"), std::string::npos) << err.str();
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.img", "a.txt", "b", "b.txt", "bad", "old", "viewer"}));
+}
+
+// The dump of a viewer that carries no bound book is its built-in sample book.
+TEST_F(ToolTest, DumpOfAViewerShowsItsOwnBook) {
+    ASSERT_EQ(run({"--dump", path("viewer")}), 0) << err.str();
+    EXPECT_EQ(out.str(), dumpBook(sampleBook()));
+}
+
+// A viewer to copy must be an ELF executable with a .quire_book section of
+// one image; anything else is refused before any file is written.
+TEST_F(ToolTest, AViewerWithoutABookSectionIsRefused) {
+    write("book.txt", "text\n");
+    write("script", "#!/bin/sh\necho not a viewer\n");
+    write("tiny", "\x7F" "ELF");
+    EXPECT_EQ(run({path("book.txt"), "-o", path("book"), "--viewer", path("script")}), 1);
+    EXPECT_NE(err.str().find("not a quire viewer: not an ELF executable"), std::string::npos) << err.str();
+    EXPECT_EQ(run({path("book.txt"), "-o", path("book"), "--viewer", path("tiny")}), 1);
+    EXPECT_NE(err.str().find("not a quire viewer"), std::string::npos) << err.str();
+    EXPECT_EQ(files(), (std::vector<std::string>{"book.txt", "script", "tiny", "viewer"}));
 }
 
 TEST_F(ToolTest, AFailedRunLeavesNoFile) {
@@ -153,7 +221,7 @@ TEST_F(ToolTest, SeveralOutputsAreWrittenAllOrNothing) {
     // And when all can be written, all are.
     ASSERT_EQ(run({path("book.txt"), "--viewer", path("viewer"), "-o", book, "--image", img}), 0) << err.str();
     EXPECT_EQ(read("book.img").size(), kImageSize);
-    EXPECT_EQ(read("book").size(), read("viewer").size() + kImageSize + kTrailerSize);
+    EXPECT_EQ(read("book").size(), strippedViewerSize());
     EXPECT_EQ(files(), (std::vector<std::string>{"book", "book.img", "book.txt", "viewer"}));
 }
 
@@ -166,7 +234,7 @@ TEST_F(ToolTest, ImageAndCppArray) {
     EXPECT_EQ(validateBook(BookImage(std::vector<std::uint8_t>(image.begin(), image.end()))), "");
     const std::string cpp = read("image.cpp");
     EXPECT_NE(cpp.find("#include \"book/SampleImage.h\""), std::string::npos);
-    EXPECT_NE(cpp.find("const unsigned char kSampleImage[102368] = {"), std::string::npos);
+    EXPECT_NE(cpp.find("QUIRE_BOOK_SECTION\nconst unsigned char kSampleImage[102368] = {"), std::string::npos);
     // The array holds the image's bytes in order.
     const std::size_t open = cpp.find("= {\n") + 4;
     std::istringstream in(cpp.substr(open));
@@ -235,6 +303,7 @@ TEST_F(ToolTest, UsageAndInputErrors) {
     EXPECT_NE(out.str().find("```cells"), std::string::npos);
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out.str().rfind("quire-make ", 0), 0u);
+    EXPECT_NE(out.str().find("\nCopyright (c) "), std::string::npos) << out.str();
     rmdir(path("shelf.txt").c_str());
 }
 
@@ -282,7 +351,7 @@ TEST_F(ToolTest, StandardInput) {
 // Without --viewer the viewer is quire beside quire-make, else quire on PATH.
 TEST_F(ToolTest, TheViewerIsFoundOnPath) {
     mkdir(path("bin").c_str(), 0755);
-    write("bin/quire", "#!fake viewer on PATH\n");
+    write("bin/quire", read("viewer"));
     chmod(path("bin/quire").c_str(), 0755);
     write("book.md", "x\n");
     const char* old = std::getenv("PATH");
@@ -291,7 +360,8 @@ TEST_F(ToolTest, TheViewerIsFoundOnPath) {
     const int code = run({path("book.md"), "-o", path("book")});
     setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(code, 0) << err.str();
-    EXPECT_EQ(read("book").rfind("#!fake viewer on PATH\n", 0), 0u);
+    EXPECT_EQ(read("book").size(), strippedViewerSize());
+    EXPECT_EQ(findBookSection(bytesOf("book")).error, "");
     unlink(path("bin/quire").c_str());
     rmdir(path("bin").c_str());
 }

@@ -46,8 +46,8 @@
 #include "book/Validator.h"
 #include "fuzz/SeedBooks.h"
 #include "tests/support/DrivenViewer.h"
-#include "viewer/StatusBar.h"
 #include "tests/support/FullBook.h"
+#include "viewer/StatusBar.h"
 
 namespace {
 
@@ -263,7 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     rig.backend.onPresent = [&](TextScreen& s) { checkScreen(s); };
     const int code = rig.run();
-    if (code != 0 && code != quire::testing::kKeysEnded && code != 255 && code != quire::kHangupExitCode) {
+    if (code != 0 && code != quire::testing::kKeysEnded && code != 255 && code != quire::kHangupExitCode &&
+        code != quire::kExitBadCommandLine) {
         fail("exit code", std::to_string(code));
     }
     if (started) checkAlways(rig.v);

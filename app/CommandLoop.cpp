@@ -127,10 +127,14 @@ bool handleKey(Session& session, std::uint8_t key, bool extended) {
 void commandLoop(Session& session) {
     Viewer& v = session.viewer;
     Console& con = v.con;
+    unsigned sizeChanges = con.runtime.sizeChanges;
     for (;;) {
         // A resize that came while a question or a window waited for its key
-        // changed the screen's rows but not the window: take it now.
-        if (screenBottomRow(con) != v.st.screenRows) handleResize(v);
+        // changed the screen's rows but not the window: take it now, also
+        // when the height is back to what it was (the rows a smaller screen
+        // dropped are gone).
+        if (screenBottomRow(con) != v.st.screenRows || con.runtime.sizeChanges != sizeChanges) handleResize(v);
+        sizeChanges = con.runtime.sizeChanges;
         con.keyboard.acceptResize = true;
         con.keyboard.acceptWheel = true;
         const std::uint8_t key = readKey(con);
@@ -139,6 +143,7 @@ void commandLoop(Session& session) {
         if (con.keyboard.resized) {
             con.keyboard.resized = false;
             handleResize(v);
+            sizeChanges = con.runtime.sizeChanges;
             continue;
         }
         if (con.keyboard.wheel != 0) {

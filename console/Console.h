@@ -40,6 +40,10 @@ struct VideoState {
 struct RuntimeState {
     TextAttribute textAttr = 0x07;
     int windowX1 = 1, windowY1 = 1, windowX2 = kScreenColumns, windowY2 = 25;
+    // How often refreshScreenSize found a new row count: a screen made
+    // smaller and then as large again has lost the rows in between, which
+    // its height alone no longer shows.
+    unsigned sizeChanges = 0;
 };
 
 struct SavedRegion {

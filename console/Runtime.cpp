@@ -200,6 +200,7 @@ int refreshScreenSize(Console& con) {
         const int keep = std::min(oldRows, screen.rows);
         if (keep > 0) std::copy_n(old.begin(), kScreenColumns * keep, screen.cells.begin());
         screen.cursorY = std::clamp(screen.cursorY, 1, std::max(screen.rows, 1));
+        ++con.runtime.sizeChanges;
     }
     resetWindow(con);
     return screen.rows;

@@ -1,8 +1,10 @@
-/* libFuzzer target for the book image: the input is taken as an image (cut
- * or padded with zero bytes to the image size), checked with validateBook,
- * and an accepted image has every line decoded with and without toggles,
- * the menu lines included. Any read outside the image is caught by the
- * address sanitizer. */
+/* libFuzzer target for the book image: the input is taken as an image, cut
+ * to the image size; a shorter input replaces only the first bytes of the
+ * sample book's image (so a small input changes the record and keeps the
+ * sample's text, and a whole image replaces it all). The image is checked
+ * with validateBook, and an accepted image has every line decoded with and
+ * without toggles, the menu lines included. Any read outside the image is
+ * caught by the address sanitizer. */
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,14 +13,16 @@
 
 #include "book/BookImage.h"
 #include "book/LineDecoder.h"
+#include "book/SampleImage.h"
 #include "book/Validator.h"
 #include "platform/HeadlessBackend.h"
 #include "viewer/TextWindow.h"
 #include "viewer/Viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> bytes(data, data + std::min(size, quire::kImageSize));
-    bytes.resize(quire::kImageSize, 0);
+    static const quire::BookImage sample = quire::sampleBook();
+    std::vector<std::uint8_t> bytes = sample.bytes();
+    std::copy(data, data + std::min(size, quire::kImageSize), bytes.begin());
     const quire::BookImage book(std::move(bytes));
     if (!quire::validateBook(book).empty()) return 0;
 

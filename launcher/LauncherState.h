@@ -20,8 +20,16 @@ struct SwapHooks {
     void (*shutdownHook)(void* context) = nullptr;
 };
 
+// How a program is started when it runs without swapping: null runs it
+// (plainExec); a test may answer with a DOS result code of its own instead.
+struct DirectStart {
+    void* context = nullptr;
+    int (*run)(void* context, const std::string& path, const std::string& parameters) = nullptr;
+};
+
 struct LauncherState {
     SwapHooks hooks;
+    DirectStart directStart;
     bool noPause = false;
     bool noSwap = false;
     int execResult = 0;

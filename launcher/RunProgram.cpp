@@ -103,7 +103,8 @@ void runProgram(Viewer& v, LauncherState& launch, std::string path, const std::s
             return;
         }
     }
-    launch.execResult = plainExec(path, parameters);
+    const DirectStart direct = launch.directStart;
+    launch.execResult = direct.run != nullptr ? direct.run(direct.context, path, parameters) : plainExec(path, parameters);
 }
 
 void runTaggedProgram(Viewer& v, LauncherState& launch, std::string text) {

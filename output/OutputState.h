@@ -11,6 +11,7 @@
 namespace quire {
 
 class PrinterChannel;
+class TextFileStore;
 
 struct OutputRange {
     std::uint16_t firstLine = 1;
@@ -20,6 +21,7 @@ struct OutputRange {
 
 struct OutputState {
     PrinterChannel* printer = nullptr;  // "LPT1"; none: never ready
+    TextFileStore* files = nullptr;     // where "T" writes; none: the system's files
     bool altLineChars = false;          // default of "Use alternative line drawing characters"
     bool continueAnswer = true;         // default of "Continue with next page"
     std::string sendFileName;           // at most 80 characters

@@ -1,5 +1,6 @@
 // The send-to-file command. The file side (creating, appending, replacing,
-// and undoing a cancelled job) is the platform's TextFileOutput; this file
+// and undoing a cancelled job) is the platform's TextFileOutput, reached
+// through the output state's file store (a test may put its own); this file
 // asks the questions and turns book lines into file lines.
 #include "output/OutputRange.h"
 #include "output/SendToFile.h"
@@ -32,7 +33,7 @@ std::string fileLineText(const std::string& marginAndText, std::uint8_t hiddenCh
     return out;
 }
 
-SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput& file) {
+SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& file) {
     Console& con = v.con;
     auto writeError = [&] {
         file.abandon();
@@ -86,7 +87,8 @@ void sendToFile(Viewer& v, OutputState& out) {
         return;
     }
     FileOutputMode mode = FileOutputMode::Create;
-    if (TextFileOutput::exists(name)) {
+    TextFileStore& files = out.files != nullptr ? *out.files : systemTextFiles();
+    if (files.exists(name)) {
         const std::uint8_t answer = askSingleKey(v, " File already exists, <A>ppend or <O>verwrite ? (or Esc) ",
                                                  "\x1b" "AO", out.appendDefault);
         useNormalAttr(v);
@@ -95,8 +97,8 @@ void sendToFile(Viewer& v, OutputState& out) {
         out.appendDefault = answer;
         mode = answer == 'A' ? FileOutputMode::Append : FileOutputMode::Overwrite;
     }
-    TextFileOutput file;
-    if (!file.open(name, mode, out.textForm)) {
+    const std::unique_ptr<TextFileJob> file = files.open(name, mode, out.textForm);
+    if (file == nullptr) {
         showMessage(v, "Cannot create " + name);
         drawStatusBars(v);
         return;
@@ -104,7 +106,7 @@ void sendToFile(Viewer& v, OutputState& out) {
     std::string notice = " . . . sending text to " + upperCase(name) + " ";
     if (notice.size() > kScreenColumns) notice.resize(kScreenColumns);
     writeAttrText(v.con, 1, v.st.screenRows, v.messageAttr, notice);
-    writeRangeToFile(v, range, file);
+    writeRangeToFile(v, range, *file);
 }
 
 }  // namespace quire

@@ -19,7 +19,7 @@ enum class SendOutcome { Completed, Cancelled, WriteError };
 
 // Writes the range into an open file and ends the job (finish, abandon or
 // cancel); "File write error" has been shown for WriteError.
-SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileOutput& file);
+SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& file);
 
 // One book line as it goes into the file, without its line end.
 std::string fileLineText(const std::string& marginAndText, std::uint8_t hiddenChar);

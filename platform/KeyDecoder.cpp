@@ -175,10 +175,12 @@ struct Step {
     bool complete = true;
     std::size_t length = 0;
     std::optional<TerminalKey> key;
+    KeyDecoder::Dropping dropRest = KeyDecoder::Dropping::No;  // the rest of an over-long sequence
 };
 
 Step needMore() { return Step{false, 0, std::nullopt}; }
 Step done(std::size_t length, std::optional<TerminalKey> key = std::nullopt) { return Step{true, length, key}; }
+Step tooLong(std::size_t length, KeyDecoder::Dropping rest) { return Step{true, length, std::nullopt, rest}; }
 
 struct Utf8 {
     enum { Ok, Invalid, Short } state = Invalid;
@@ -264,7 +266,10 @@ Step decodeCsi(std::string_view s) {
     const std::size_t intermediates = i;
     while (i < s.size() && isIntermediateByte(s[i])) ++i;
     const bool hasIntermediates = i > intermediates;
-    if (i >= s.size()) return i > kMaxSequence ? done(i) : needMore();
+    if (i >= s.size()) {
+        if (i <= kMaxSequence) return needMore();
+        return tooLong(i, hasIntermediates ? KeyDecoder::Dropping::CsiIntermediates : KeyDecoder::Dropping::CsiParameters);
+    }
     const char final = s[i];
     // A byte that cannot continue the sequence ends it, unread, and the
     // sequence so far is dropped.
@@ -291,9 +296,10 @@ Step decodeCsi(std::string_view s) {
 Step decodeSs3(std::string_view s) {
     std::size_t i = 2;
     while (i < s.size() && isParameterByte(s[i])) ++i;
-    if (i >= s.size()) return i > kMaxSequence ? done(i) : needMore();
+    if (i >= s.size()) return i > kMaxSequence ? tooLong(i, KeyDecoder::Dropping::Ss3Parameters) : needMore();
     const char final = s[i];
     if (!isFinalByte(final)) return done(i);
+    if (i + 1 > kMaxSequence) return done(i + 1);
     return done(i + 1, interpretSs3(s.substr(2, i - 2), final));
 }
 
@@ -406,14 +412,45 @@ KeyDecoder makeKeyDecoder(std::span<const TerminfoKey> terminfo) {
     return d;
 }
 
+namespace {
+
+// How far the rest of an over-long sequence reaches into `s` (its final
+// byte included) and whether it ends there; a byte that cannot continue it
+// ends it unread, as in decodeCsi and decodeSs3.
+std::size_t dropRest(KeyDecoder& d, std::string_view s) {
+    using Dropping = KeyDecoder::Dropping;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (isParameterByte(c) && d.dropping != Dropping::CsiIntermediates) continue;
+        if (isIntermediateByte(c) && d.dropping != Dropping::Ss3Parameters) {
+            d.dropping = Dropping::CsiIntermediates;
+            continue;
+        }
+        d.dropping = Dropping::No;
+        return isFinalByte(c) ? i + 1 : i;
+    }
+    return i;
+}
+
+}  // namespace
+
 void decodeInput(KeyDecoder& d, std::string_view bytes, std::int64_t nowMs, std::vector<TerminalKey>& out) {
-    if (!d.pending.empty() && nowMs - d.lastByteMs >= kEscapeDelayMs) settle(d, out);
+    if (nowMs - d.lastByteMs >= kEscapeDelayMs) {
+        if (!d.pending.empty()) settle(d, out);
+        d.dropping = KeyDecoder::Dropping::No;
+    }
     if (bytes.empty()) return;
     d.pending.append(bytes);
     d.lastByteMs = nowMs;
     std::size_t pos = 0;
     while (pos < d.pending.size()) {
+        if (d.dropping != KeyDecoder::Dropping::No) {
+            pos += dropRest(d, std::string_view(d.pending).substr(pos));
+            continue;
+        }
         const Step step = decodeOne(d, std::string_view(d.pending).substr(pos));
+        d.dropping = step.dropRest;
         if (!step.complete) break;
         if (step.key) out.push_back(*step.key);
         pos += step.length;

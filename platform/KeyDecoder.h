@@ -65,6 +65,11 @@ struct KeyDecoder {
     // Bytes of a sequence not yet complete, and when the last of them came.
     std::string pending;
     std::int64_t lastByteMs = 0;
+    // A CSI or SS3 sequence that grew past the longest one taken is dropped
+    // as it comes in, up to and with its final byte, just as it is when it
+    // comes all at once; this is where in its grammar it stands.
+    enum class Dropping { No, Ss3Parameters, CsiParameters, CsiIntermediates };
+    Dropping dropping = Dropping::No;
 };
 
 // A decoder for a terminal with these terminfo key strings (capabilities the

@@ -188,6 +188,30 @@ TEST(KeyDecoderUnknown, DroppedWholeAndTheNextKeyStillReads) {
     }
 }
 
+// A sequence too long to be taken gives the same keys however the reads cut
+// it (within the delay): nothing of it is typed.
+TEST(KeyDecoderUnknown, TooLongDroppedAlikeInPieces) {
+    const std::string cases[] = {
+        "\x1b[" + std::string(80, '1') + "Ax",                        // parameters
+        "\x1b[5;" + std::string(70, '(') + "5x",                      // intermediates, then a byte that ends it
+        "\x1b[1" + std::string(70, ' ') + "qx",                       // intermediates, then a final
+        "\x1bO" + std::string(70, '6') + "\rx",                       // SS3 parameters, then a byte that ends it
+        "\x1bO" + std::string(70, '0') + "2Px",                       // SS3 with a final after all
+    };
+    for (const std::string& bytes : cases) {
+        KeyDecoder whole = makeKeyDecoder({});
+        const Keys expected = decodeAll(whole, bytes);
+        EXPECT_EQ(expected.back(), key('x')) << shown(bytes);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+            KeyDecoder d = makeKeyDecoder({});
+            Keys out;
+            for (std::size_t at = 0; at < bytes.size(); at += piece) decodeInput(d, bytes.substr(at, piece), 1000, out);
+            decodeInput(d, {}, 1000 + kEscapeDelayMs, out);
+            EXPECT_EQ(out, expected) << shown(bytes) << " in pieces of " << piece;
+        }
+    }
+}
+
 TEST(KeyDecoderUnknown, CutShortByTheDelayDroppedWhole) {
     struct Case {
         std::string bytes;

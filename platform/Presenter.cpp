@@ -601,6 +601,10 @@ int glyphCount(const TextScreen& screen) {
 }
 
 std::string fullPaint(const TerminalCaps& caps, PresenterState& state, const TextScreen& next) {
+    // The terminal's pen was set for its attribute under the blink switch of
+    // the last update; under another switch the same attribute may look
+    // different, so the pen has to be set again before anything is erased in it.
+    if (state.blink != next.blinkEnabled) state.penKnown = false;
     Planner p(caps, state, next.blinkEnabled);
     p.hideCursorFirst(next);
     p.clearScreen(next);

@@ -123,6 +123,27 @@ TEST(Presenter, EveryUpdateShowsTheTextScreenOnEveryTerminal) {
     }
 }
 
+// The blink switch changes what bit 7 of the pen's attribute looks like: the
+// screen painted after a switch shows the new look, blanks erased in the pen
+// included, whichever way it goes.
+TEST(Presenter, TheBlinkSwitchRepaintsInTheNewLook) {
+    for (const char* term : kTerms) {
+        for (const bool blinkFirst : {true, false}) {
+            Rig rig(term);
+            ASSERT_TRUE(rig.loaded) << term;
+            rig.screen.blinkEnabled = blinkFirst;
+            put(rig.screen, 1, 1, std::string(80, ' '), 0x07);
+            for (int y = 2; y <= 25; ++y) put(rig.screen, 1, y, std::string(80, ' '), 0xCE);
+            put(rig.screen, 5, 5, "text", 0xCE);
+            rig.present();
+            EXPECT_EQ(rig.model.mismatch(rig.screen, rig.caps), "") << term << " before";
+            rig.screen.blinkEnabled = !blinkFirst;
+            rig.present();
+            EXPECT_EQ(rig.model.mismatch(rig.screen, rig.caps), "") << term << " after, blink " << !blinkFirst;
+        }
+    }
+}
+
 TEST(Presenter, ALineDownOnRepeatedRowsIsOneScrollAndOneRow) {
     for (const char* term : kTerms) {
         for (int rows : {25, 50}) {

@@ -280,4 +280,23 @@ void TextFileOutput::cancel() {
     closeFd();
 }
 
+namespace {
+
+class SystemTextFiles : public TextFileStore {
+public:
+    bool exists(const std::string& name) override { return TextFileOutput::exists(name); }
+    std::unique_ptr<TextFileJob> open(const std::string& name, FileOutputMode mode, TextForm form) override {
+        auto file = std::make_unique<TextFileOutput>();
+        if (!file->open(name, mode, form)) return nullptr;
+        return file;
+    }
+};
+
+}  // namespace
+
+TextFileStore& systemTextFiles() {
+    static SystemTextFiles files;
+    return files;
+}
+
 }  // namespace quire

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,13 +41,52 @@ enum class TextForm { Linux, Dos };
 TextForm textFormFromSetting(const char* value);
 TextForm textFormFromEnvironment();
 
-class TextFileOutput {
+// One output file of a send-to-file job as the command sees it: the real
+// file (TextFileOutput below) or a test's stand-in.
+class TextFileJob {
+public:
+    virtual ~TextFileJob() = default;
+    // Asked while a write waits; false cancels the job's writes.
+    virtual void setWaitPoll(WaitPoll poll) = 0;
+    // Buffers bytes as they are; false once any write of this job has failed.
+    virtual bool write(std::string_view bytes) = 0;
+    // Code page 437 text in the job's form, and a line end in that form.
+    virtual bool writeText(std::string_view cp437) = 0;
+    virtual bool endLine() = 0;
+    // Writes the buffered bytes now; false once any write has failed.
+    virtual bool flush() = 0;
+    virtual bool failed() const = 0;
+    // True when a write stopped because the wait poll said so.
+    virtual bool cancelled() const = 0;
+    // Completes the job; false when any of it failed.
+    virtual bool finish() = 0;
+    // Ends a job that met a write error.
+    virtual void abandon() = 0;
+    // Esc: the job leaves no trace.
+    virtual void cancel() = 0;
+};
+
+// Where send-to-file jobs go: the system's files, or a test's.
+class TextFileStore {
+public:
+    virtual ~TextFileStore() = default;
+    // True when the named file can be opened for reading and is not a directory.
+    virtual bool exists(const std::string& name) = 0;
+    // A job on the named file; null (and nothing changed) when the file
+    // cannot be made or opened.
+    virtual std::unique_ptr<TextFileJob> open(const std::string& name, FileOutputMode mode, TextForm form) = 0;
+};
+
+// The system's files, through TextFileOutput.
+TextFileStore& systemTextFiles();
+
+class TextFileOutput : public TextFileJob {
 public:
     TextFileOutput() = default;
     TextFileOutput(const TextFileOutput&) = delete;
     TextFileOutput& operator=(const TextFileOutput&) = delete;
     // A job that is still open is cancelled.
-    ~TextFileOutput();
+    ~TextFileOutput() override;
 
     // True when the named file can be opened for reading and is not a
     // directory.
@@ -57,26 +97,26 @@ public:
     bool open(const std::string& name, FileOutputMode mode, TextForm form = TextForm::Linux);
     // Asked while a write waits for a FIFO or device that does not take
     // bytes; false cancels the job's writes (cancelled() then says so).
-    void setWaitPoll(WaitPoll poll) { waitPoll_ = std::move(poll); }
+    void setWaitPoll(WaitPoll poll) override { waitPoll_ = std::move(poll); }
     // Buffers bytes as they are; false once any write of this job has failed.
-    bool write(std::string_view bytes);
+    bool write(std::string_view bytes) override;
     // Code page 437 text in the job's form, and a line end in that form.
-    bool writeText(std::string_view cp437);
-    bool endLine();
+    bool writeText(std::string_view cp437) override;
+    bool endLine() override;
     // Writes the buffered bytes now; false once any write has failed.
-    bool flush();
-    bool failed() const { return failed_; }
+    bool flush() override;
+    bool failed() const override { return failed_; }
     // True when a write stopped because the wait poll said so.
-    bool cancelled() const { return cancelled_; }
+    bool cancelled() const override { return cancelled_; }
     // Completes the job: flushes, closes (checking the close) and, for an
     // overwrite, puts the new file in place. False when any of it failed;
     // a failed overwrite leaves the old file as it was.
-    bool finish();
+    bool finish() override;
     // Ends a job that met a write error: what was written stays (for an
     // overwrite the old file stays instead).
-    void abandon();
+    void abandon() override;
     // Esc: the job leaves no trace (see above).
-    void cancel();
+    void cancel() override;
     bool isOpen() const { return fd_ >= 0; }
 
 private:

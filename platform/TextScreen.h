@@ -9,6 +9,7 @@
 // terminal scrolls instead of repainting.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -60,10 +61,17 @@ struct TextScreen {
     }
     int cellCount() const { return kScreenColumns * rows; }
     bool contains(int x, int y) const { return x >= 1 && x <= kScreenColumns && y >= 1 && y <= rows; }
-    // Cell index of (x, y); callers check bounds.
+    // Cell index of (x, y); callers check bounds (at() asserts them where
+    // assertions are on, as in the fuzz build).
     static int index(int x, int y) { return (y - 1) * kScreenColumns + (x - 1); }
-    ScreenCell& at(int x, int y) { return cells[static_cast<std::size_t>(index(x, y))]; }
-    const ScreenCell& at(int x, int y) const { return cells[static_cast<std::size_t>(index(x, y))]; }
+    ScreenCell& at(int x, int y) {
+        assert(contains(x, y));
+        return cells[static_cast<std::size_t>(index(x, y))];
+    }
+    const ScreenCell& at(int x, int y) const {
+        assert(contains(x, y));
+        return cells[static_cast<std::size_t>(index(x, y))];
+    }
 };
 
 // Moves rows top..bottom by `amount` (as in ScrollOp) inside the cell array

@@ -103,7 +103,8 @@ void renderRow(const Viewer& v, RowWriter out, int n) {
 
     bool cutRow = false;
     bool moreAfterCut = false;
-    if (!cell) out.run(1, cur, ' ', static_cast<int>(v.margin.size()));
+    // The margin byte allows up to 255 columns; the blanks stay in this row.
+    if (!cell) out.run(1, cur, ' ', std::min(static_cast<int>(v.margin.size()), kScreenColumns));
     // Writes one character at x; false when it does not fit (the row is cut).
     auto put = [&](std::uint8_t ch) {
         if (x > kScreenColumns) return false;

@@ -43,6 +43,26 @@ TEST(TextRow, MarginAndShiftMarks) {
     EXPECT_EQ(gone.text, "\xAE" + std::string(79, ' '));
 }
 
+// A margin of more than 80 columns (the byte allows 255) blanks its own row
+// and leaves the rows below it, the bottom bar among them, as they were.
+TEST(TextRow, MarginWiderThanTheRowStaysInItsRow) {
+    for (const int shift : {0, 3}) {
+        BookBuilder b;
+        b.packed(false).leftMargin(235).line("abc");
+        ViewerHarness h(b.build());
+        ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+        const std::string bar = h.liveRow(25);
+        writeAttrText(h.con, 1, 3, 0x07, std::string(80, 'z'));
+        h.v.st.horizontalOffset = static_cast<std::uint8_t>(shift);
+        drawTextRow(h.v, 1, 2);
+        // The text starts past column 80: the row is cut, with its right mark.
+        EXPECT_EQ(h.liveRow(2), (shift > 0 ? "\xAE" : " ") + std::string(78, ' ') + "\xAF") << shift;
+        EXPECT_EQ(h.liveRow(3), std::string(80, 'z')) << shift;
+        drawTextRow(h.v, 1, 24);
+        EXPECT_EQ(h.liveRow(25), bar) << shift;
+    }
+}
+
 TEST(TextRow, CutAtColumnEightyAndTheRightMark) {
     struct Case {
         int length;

@@ -492,6 +492,19 @@ TEST(Resize, DuringTheQuitQuestionIsTakenAfterTheAnswer) {
     EXPECT_EQ(trimmed(h.row(25)), "Line 24");
 }
 
+// Smaller and back to the same height while a window waits: the rows the
+// smaller screen lost are drawn again once the window has closed.
+TEST(Resize, DownAndBackWhileAWindowWaitsRedrawsTheLostRows) {
+    ViewerHarness h(numberedBook(200).infoLine("Information").build(), 30);
+    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    h.backend.key('I').resize(24).resize(30).key(' ');
+    EXPECT_EQ(h.run(), kScriptEnded);
+    EXPECT_EQ(h.v.st.screenRows, 30);
+    EXPECT_EQ(h.row(30).substr(0, 14), " L:   28  14% ");
+    EXPECT_EQ(trimmed(h.row(29)), "Line 28");
+    EXPECT_EQ(trimmed(h.row(25)), "Line 24");
+}
+
 TEST(PositionIndicator, RefreshedAfterEveryKeyEvenUnhandled) {
     ViewerHarness h(numberedBook(2000).build());
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);

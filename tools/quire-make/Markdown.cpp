@@ -141,6 +141,10 @@ private:
     }
 
     void children(cmark_node* parent, Prefix& p, bool tight);
+    // Puts a blank line (the prefix's bar and indent only) in before line
+    // `at`, which a loose block's child made; the sections from `firstMoved`
+    // on start one line later.
+    void insertBlankLine(std::size_t at, std::size_t firstMoved, const Prefix& p);
     void block(cmark_node* n, Prefix& p, bool tight);
     void heading(cmark_node* n, Prefix& p);
     void list(cmark_node* n, Prefix& p);
@@ -360,6 +364,14 @@ std::string MarkdownReader::titleOf(cmark_node* heading) {
 // ---------------------------------------------------------------------------
 // Blocks
 
+void MarkdownReader::insertBlankLine(std::size_t at, std::size_t firstMoved, const Prefix& p) {
+    BookLine blank;
+    blank.bytes = trimRight(p.rest);
+    blank.pos = book_.lines[at].pos;
+    book_.lines.insert(book_.lines.begin() + static_cast<std::ptrdiff_t>(at), blank);
+    for (std::size_t s = firstMoved; s < book_.sections.size(); ++s) ++book_.sections[s].firstLine;
+}
+
 void MarkdownReader::children(cmark_node* parent, Prefix& p, bool tight) {
     bool any = false;
     for (cmark_node* n = cmark_node_first_child(parent); n; n = cmark_node_next(n)) {
@@ -367,13 +379,7 @@ void MarkdownReader::children(cmark_node* parent, Prefix& p, bool tight) {
         const std::size_t sections = book_.sections.size();
         block(n, p, tight);
         if (book_.lines.size() == before) continue;
-        if (any && !tight) {
-            BookLine blank;
-            blank.bytes = trimRight(p.rest);
-            blank.pos = book_.lines[before].pos;
-            book_.lines.insert(book_.lines.begin() + static_cast<std::ptrdiff_t>(before), blank);
-            for (std::size_t s = sections; s < book_.sections.size(); ++s) ++book_.sections[s].firstLine;
-        }
+        if (any && !tight) insertBlankLine(before, sections, p);
         any = true;
     }
 }
@@ -500,13 +506,7 @@ void MarkdownReader::list(cmark_node* n, Prefix& p) {
             putLine(trimRight(itemPrefix.first), lineOf(item));
             p.markUsed();
         }
-        if (any && !tight) {
-            BookLine blank;
-            blank.bytes = trimRight(p.rest);
-            blank.pos = book_.lines[before].pos;
-            book_.lines.insert(book_.lines.begin() + static_cast<std::ptrdiff_t>(before), blank);
-            for (std::size_t s = sections; s < book_.sections.size(); ++s) ++book_.sections[s].firstLine;
-        }
+        if (any && !tight) insertBlankLine(before, sections, p);
         any = true;
     }
     if (!ordered) --bulletDepth_;

@@ -14,6 +14,7 @@
 #include "book/LineDecoder.h"
 #include "book/SampleImage.h"
 #include "platform/TerminalMaps.h"
+#include "platform/TextCoding.h"
 
 namespace quire::bench {
 
@@ -27,18 +28,8 @@ inline std::string lessPath() {
 }
 
 inline std::string utf8(std::uint8_t code) {
-    const char32_t u = code == 0 ? U' ' : cp437ToUnicode(code);
     std::string s;
-    if (u < 0x80) {
-        s.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (u >> 6)));
-        s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xE0 | (u >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
+    appendUtf8(s, code == 0 ? U' ' : cp437ToUnicode(code));
     return s;
 }
 

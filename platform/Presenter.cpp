@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "platform/TextCoding.h"
 
 namespace quire {
 
@@ -18,20 +21,10 @@ struct GlyphTable {
     std::array<std::uint8_t, 256> length{};
     GlyphTable() {
         for (int code = 0; code < 256; ++code) {
-            const char32_t u = cp437ToUnicode(static_cast<std::uint8_t>(code));
-            auto& b = bytes[static_cast<std::size_t>(code)];
-            std::uint8_t n = 0;
-            if (u < 0x80) {
-                b[n++] = static_cast<char>(u);
-            } else if (u < 0x800) {
-                b[n++] = static_cast<char>(0xC0 | (u >> 6));
-                b[n++] = static_cast<char>(0x80 | (u & 0x3F));
-            } else {
-                b[n++] = static_cast<char>(0xE0 | (u >> 12));
-                b[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-                b[n++] = static_cast<char>(0x80 | (u & 0x3F));
-            }
-            length[static_cast<std::size_t>(code)] = n;
+            std::string utf8;
+            appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(code)));
+            std::copy(utf8.begin(), utf8.end(), bytes[static_cast<std::size_t>(code)].begin());
+            length[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(utf8.size());
         }
     }
     std::string_view operator[](std::uint8_t code) const { return {bytes[code].data(), length[code]}; }

@@ -7,7 +7,6 @@
 #include "platform/TerminalMaps.h"
 
 namespace quire {
-namespace {
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -26,6 +25,8 @@ void appendUtf8(std::string& out, char32_t c) {
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
+
+namespace {
 
 // Decodes one character at `i`; false (and `i` unchanged) when the bytes
 // there are no well-formed UTF-8.

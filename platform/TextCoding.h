@@ -10,6 +10,9 @@
 
 namespace quire {
 
+// Appends the UTF-8 form of one Unicode character.
+void appendUtf8(std::string& out, char32_t c);
+
 // Each byte as the UTF-8 of its code page 437 glyph; printable ASCII stays
 // as it is, tabs and line ends pass, other control codes and 7Fh become
 // their glyphs (15h the section sign).

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/quire-make/Assemble.h"
+#include "tools/quire-make/DocCorpus.h"
 #include "tools/quire-make/Reader.h"
 
 namespace {
@@ -51,39 +52,21 @@ double share(const BuiltBook& b) {
                             : 0.0;
 }
 
-void files(const std::string& dir, std::vector<std::string>& out, bool corpus) {
+// The regular files directly in `dir`.
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> out;
     DIR* d = opendir(dir.c_str());
-    if (!d) return;
+    if (!d) return out;
     while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
+        const std::string path = dir + "/" + e->d_name;
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            if (corpus) files(path, out, corpus);
-            continue;
-        }
-        if (!S_ISREG(st.st_mode)) continue;
-        if (!corpus) {
-            out.push_back(path);
-            continue;
-        }
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const bool md = lower.size() > 3 && lower.substr(lower.size() - 3) == ".md";
-        const bool gz = lower.size() > 3 && lower.substr(lower.size() - 3) == ".gz";
-        if ((md || lower.rfind("readme", 0) == 0) && !gz) out.push_back(path);
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(path);
     }
     closedir(d);
-}
-
-std::vector<std::string> corpusFiles() {
-    std::vector<std::string> out;
-    files("/usr/share/doc", out, true);
-    std::sort(out.begin(), out.end());
     return out;
 }
+
+std::vector<std::string> corpusFiles() { return corpusTexts("/usr/share/doc"); }
 
 // The largest README*.md of the corpus that makes a book.
 const std::string& largeReadme() {
@@ -136,8 +119,7 @@ const std::string& largestSource(std::size_t& linesUsed) {
     static std::string source;
     static std::size_t used = 0;
     if (source.empty()) {
-        std::vector<std::string> names;
-        files(QUIRE_LICENSES_DIR, names, false);
+        std::vector<std::string> names = filesIn(QUIRE_LICENSES_DIR);
         std::sort(names.begin(), names.end());
         std::vector<std::string> lines;
         for (const std::string& f : names) {

@@ -10,9 +10,7 @@
 // list and table markup alone (-, *, |, [ ], [x]) are not looked for.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,34 +19,11 @@
 #include <sstream>
 
 #include "tools/quire-make/Charset.h"
+#include "tools/quire-make/DocCorpus.h"
 #include "tools/quire-make/TestBooks.h"
 
 namespace quire::make {
 namespace {
-
-void find(const std::string& dir, std::vector<std::string>& out) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            find(path, out);
-        } else if (S_ISREG(st.st_mode)) {
-            std::string lower = name;
-            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            const auto ends = [&](const char* s) {
-                const std::size_t n = std::char_traits<char>::length(s);
-                return lower.size() >= n && lower.compare(lower.size() - n, n, s) == 0;
-            };
-            if ((ends(".md") || lower.rfind("readme", 0) == 0) && !ends(".gz")) out.push_back(path);
-        }
-    }
-    closedir(d);
-}
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -154,9 +129,7 @@ std::string plainRendering(const std::string& text, std::string& tableWords) {
 }
 
 TEST(Corpus, EveryReadmeAndMarkdownFileThatFitsMakesABook) {
-    std::vector<std::string> files;
-    find("/usr/share/doc", files);
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = corpusTexts("/usr/share/doc");
     if (files.empty()) GTEST_SKIP() << "no texts under /usr/share/doc";
     int made = 0, tooLarge = 0, markdownChecked = 0, wordsInOrder = 0;
     for (const std::string& file : files) {

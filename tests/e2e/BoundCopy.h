@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "book/Binding.h"
+#include "book/BookBuilder.h"
 
 namespace quire::e2e {
 
@@ -57,6 +58,16 @@ inline std::string appendCopy(const std::string& name, const std::vector<std::ui
     const std::vector<std::uint8_t> trailer = makeTrailer(offset);
     bytes.insert(bytes.end(), trailer.begin(), trailer.end());
     return writeExecutable(name, bytes);
+}
+
+// A copy of the viewer with a book of one program tag line and a line after
+// it; returns its path.
+inline std::string bindTagBook(const std::string& name, const std::string& tagLine) {
+    BookBuilder b;
+    b.shortTitle("Tag book").packed(false);
+    b.line(tagLine);
+    b.line("after the tag");
+    return bindCopy(name, b.build().bytes());
 }
 
 }  // namespace quire::e2e

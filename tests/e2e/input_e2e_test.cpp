@@ -12,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "book/BookBuilder.h"
 #include "tests/e2e/BoundCopy.h"
 #include "tests/e2e/PtyTerminal.h"
 
@@ -55,13 +54,14 @@ std::string scratchDirectory(const std::string& name) {
     return dir;
 }
 
-// A copy of the viewer with a book of one program tag; returns its path.
-std::string bindTagBook(const std::string& name, const std::string& tagLine) {
-    BookBuilder b;
-    b.shortTitle("Tag book").packed(false);
-    b.line(tagLine);
-    b.line("after the tag");
-    return bindCopy(name, b.build().bytes());
+// An interactive bash in the terminal, for tests that need job control;
+// waits for its prompt.
+void startShell(PtyTerminal& t, const std::string& home) {
+    t.setEnv("PS1", std::string("$ "));
+    t.setEnv("HOME", home);
+    std::string error;
+    ASSERT_TRUE(t.start("/bin/bash", {"--norc", "--noprofile", "-i"}, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("$ ") != std::string::npos; })) << t.screenText();
 }
 
 // tmux-256color names none of the keypad's application sequences: keypad 1
@@ -213,11 +213,7 @@ TEST(Signals, CtrlZWhileAProgramRunsLeavesItTheShellsModes) {
     const std::string exe = bindTagBook(
         "quire-ctrl-z", "[X:sh -c \"until test -e '" + dir + "/go'; do sleep 0.05; done; stty -g > '" + dir + "/after'\"] waits");
     PtyTerminal t;
-    t.setEnv("PS1", std::string("$ "));
-    t.setEnv("HOME", dir);
-    std::string error;
-    ASSERT_TRUE(t.start("/bin/bash", {"--norc", "--noprofile", "-i"}, &error)) << error;
-    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("$ ") != std::string::npos; })) << t.screenText();
+    ASSERT_NO_FATAL_FAILURE(startShell(t, dir));
     t.send("stty -g > '" + dir + "/before'; '" + exe + "'\r");
     ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
     t.pump(100);
@@ -247,11 +243,7 @@ TEST(Signals, CtrlZWhileAProgramRunsLeavesItTheShellsModes) {
 TEST(Signals, StopFromOutsideGivesTheTerminalBack) {
     const std::string dir = scratchDirectory("quire-tstp");
     PtyTerminal t;
-    t.setEnv("PS1", std::string("$ "));
-    t.setEnv("HOME", dir);
-    std::string error;
-    ASSERT_TRUE(t.start("/bin/bash", {"--norc", "--noprofile", "-i"}, &error)) << error;
-    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("$ ") != std::string::npos; })) << t.screenText();
+    ASSERT_NO_FATAL_FAILURE(startShell(t, dir));
     t.send("stty -g > '" + dir + "/before'; '" + std::string(QUIRE_EXE) + "' & echo $! > '" + dir + "/pid'; fg\r");
     ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && t.rowText(25).find(kMenuHint) != std::string::npos; }))
         << t.screenText();

@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 
 #include "book/Binding.h"
-#include "book/BookBuilder.h"
 #include "tests/e2e/BoundCopy.h"
 #include "tests/e2e/PtyTerminal.h"
 
@@ -88,15 +87,6 @@ TEST_F(Launcher, MissingProgramShowsItsMessage) {
     t.send("q");
     EXPECT_EQ(t.waitExit(), 0);
     std::filesystem::remove_all(empty);
-}
-
-// A copy of the viewer with a one-tag book bound to it; returns its path.
-std::string bindTagBook(const std::string& name, const std::string& tagLine) {
-    BookBuilder b;
-    b.shortTitle("Tag book").packed(false);
-    b.line(tagLine);
-    b.line("after the tag");
-    return bindCopy(name, b.build().bytes());
 }
 
 // A program whose output does not end its line: the pause prompt still

@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace quire {
+#include "pc/Utf8.h"
 
-// Appends the UTF-8 form of one Unicode character.
-void appendUtf8(std::string& out, char32_t c);
+namespace quire {
 
 // Each byte as the UTF-8 of its code page 437 glyph; printable ASCII stays
 // as it is, tabs and line ends pass, other control codes and 7Fh become

@@ -5,7 +5,9 @@
  * book is the size of the stripped viewer. Books bound by earlier builds end
  * in the 16-byte trailer "QUIREBK1" + the image's file offset (64-bit little
  * endian); they are still read. The file is outside input: every offset and
- * size read from it is checked against its length before it is used.
+ * size read from it is checked against its length before it is used, and
+ * the section must be loaded, its bytes inside the segment that maps it, so
+ * that the running viewer finds the book the file carries.
  * Offsets and sizes are in bytes from the file start. */
 #include "book/Binding.h"
 
@@ -53,7 +55,14 @@ bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
 
 struct Section {
     std::uint32_t name = 0, type = 0, link = 0, info = 0;
-    std::uint64_t flags = 0, offset = 0, size = 0;
+    std::uint64_t flags = 0, address = 0, offset = 0, size = 0;
+};
+
+constexpr std::uint32_t kSegmentLoad = 1;
+
+struct Segment {
+    std::uint32_t type = 0;
+    std::uint64_t offset = 0, address = 0, fileSize = 0, memorySize = 0;
 };
 
 // The headers of an ELF file of either class and byte order, read with
@@ -65,6 +74,7 @@ struct Elf {
     std::uint64_t phoff = 0, shoff = 0;
     std::uint32_t ehsize = 0, phentsize = 0, phnum = 0, shentsize = 0, shnum = 0, shstrndx = 0;
     std::vector<Section> sections;
+    std::vector<Segment> segments;  // the program headers
     Section names;  // the section name table
 
     std::uint64_t get(std::uint64_t at, int width) const {
@@ -141,6 +151,7 @@ bool readElf(const std::vector<std::uint8_t>& file, Elf& e, std::string& error) 
         s.name = static_cast<std::uint32_t>(e.get(h, 4));
         s.type = static_cast<std::uint32_t>(e.get(h + 4, 4));
         s.flags = e.word(h + 8);
+        s.address = e.word(h + 8 + static_cast<std::uint64_t>(w));
         s.offset = e.word(h + 8 + 2 * static_cast<std::uint64_t>(w));
         s.size = e.word(h + 8 + 3 * static_cast<std::uint64_t>(w));
         s.link = static_cast<std::uint32_t>(e.get(h + 8 + 4 * static_cast<std::uint64_t>(w), 4));
@@ -151,12 +162,50 @@ bool readElf(const std::vector<std::uint8_t>& file, Elf& e, std::string& error) 
         }
         e.sections.push_back(s);
     }
+    for (std::uint32_t i = 0; i < e.phnum; ++i) {
+        // type, then (64-bit) flags, offset, address, physical address,
+        // file size, memory size; (32-bit) offset, address, physical
+        // address, file size, memory size, flags.
+        const std::uint64_t h = e.phoff + std::uint64_t{i} * e.phentsize;
+        const std::uint64_t fields = h + (e.wide ? 8 : 4);
+        Segment g;
+        g.type = static_cast<std::uint32_t>(e.get(h, 4));
+        g.offset = e.word(fields);
+        g.address = e.word(fields + static_cast<std::uint64_t>(w));
+        g.fileSize = e.word(fields + 3 * static_cast<std::uint64_t>(w));
+        g.memorySize = e.word(fields + 4 * static_cast<std::uint64_t>(w));
+        e.segments.push_back(g);
+    }
     e.names = e.sections[e.shstrndx];
     if (e.names.type != kSectionStrtab) {
         error = "the ELF section name table is not a string table";
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Empty when the loaded program finds the section's bytes where the file
+// has them: the section is loaded, and the segment that maps its address
+// holds its whole size at the same distance into the segment's file bytes
+// as its address is into the segment's memory. Otherwise what is wrong.
+std::string loadProblem(const Elf& e, const Section& s) {
+    const std::string name = std::string("its ") + kBookSectionName + " section";
+    if (!(s.flags & kFlagAlloc)) return name + " is not loaded into memory with the program";
+    for (const Segment& g : e.segments) {
+        if (g.type != kSegmentLoad || s.address < g.address || s.address - g.address >= g.memorySize) continue;
+        const std::uint64_t into = s.address - g.address;
+        if (s.offset < g.offset || s.offset - g.offset != into || !fits(into, s.size, g.fileSize)) {
+            return name + " (file offset " + std::to_string(s.offset) + ", " + std::to_string(s.size) +
+                   " bytes) does not lie inside the segment that loads it (file offset " + std::to_string(g.offset) +
+                   ", " + std::to_string(g.fileSize) + " bytes)";
+        }
+        return {};
+    }
+    return name + " lies in no segment that is loaded";
 }
 
 }  // namespace
@@ -173,6 +222,10 @@ BookSection findBookSection(const std::vector<std::uint8_t>& file) {
             found.error = std::string("its ") + kBookSectionName + " section is " + std::to_string(s.size) +
                           " bytes of " + (s.type == kSectionNobits ? "no file data" : "data") + ", not a " +
                           std::to_string(kImageSize) + "-byte book image";
+            return found;
+        }
+        if (std::string problem = loadProblem(e, s); !problem.empty()) {
+            found.error = problem;
             return found;
         }
         found.offset = s.offset;
@@ -196,15 +249,13 @@ std::vector<std::uint8_t> stripUnloadedSections(const std::vector<std::uint8_t>&
 
     // Everything up to the last byte that is loaded stays as it is.
     std::uint64_t cut = std::max<std::uint64_t>(e.ehsize, e.phoff + std::uint64_t{e.phnum} * e.phentsize);
-    for (std::uint32_t i = 0; i < e.phnum; ++i) {
-        const std::uint64_t h = e.phoff + std::uint64_t{i} * e.phentsize;
-        const std::uint64_t offset = e.word(h + (e.wide ? 8 : 4));
-        const std::uint64_t filesz = e.word(h + (e.wide ? 32 : 16));
-        if (!fits(offset, filesz, file.size())) {
+    for (std::size_t i = 0; i < e.segments.size(); ++i) {
+        const Segment& g = e.segments[i];
+        if (!fits(g.offset, g.fileSize, file.size())) {
             error = "ELF program header " + std::to_string(i) + " lies outside the file";
             return {};
         }
-        cut = std::max(cut, offset + filesz);
+        cut = std::max(cut, g.offset + g.fileSize);
     }
     for (std::uint32_t i = 1; i < kept; ++i) {
         const Section& s = e.sections[i];

@@ -38,7 +38,10 @@ struct BookSection {
 
 // Finds the .quire_book section of an ELF file through its section headers.
 // Every offset and size in the headers is checked against the file, so no
-// header can send a reader outside it.
+// header can send a reader outside it; the section must be loaded with the
+// program (not NOBITS, not noload) and lie, file offset and size, inside
+// the PT_LOAD segment that maps its address, where the running viewer
+// reads it.
 BookSection findBookSection(const std::vector<std::uint8_t>& file);
 
 // The ELF executable without the sections that are not loaded into memory

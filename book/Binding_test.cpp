@@ -173,6 +173,56 @@ TEST(BookSection, DamagedHeadersAreRefused) {
     }
 }
 
+// The running viewer reads its book from memory: a section that is not
+// loaded, or whose file bytes are not the ones its segment maps to its
+// address, would give the bound book to the file and not to the program.
+TEST(BookSection, ASectionTheProgramDoesNotLoadIsRefused) {
+    const std::vector<std::uint8_t> self = thisProgram();
+    const std::uint64_t book = findBookSection(self).offset;
+    const std::size_t header = headerAt(self, book);
+    ASSERT_NE(header, 0u);
+    std::uint64_t text = 0;  // a section of code, at least an image long
+    for (const SectionHeader& h : sectionHeaders(self)) {
+        if ((h.flags & 4) && h.size >= kImageSize) text = h.offset;
+    }
+    ASSERT_NE(text, 0u);
+    const std::size_t phoff = static_cast<std::size_t>(getLe(self, 32, 8));
+    const std::size_t phnum = getLe(self, 56, 2);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"marked noload", [&](auto& f) { setLe(f, header + 8, 8, getLe(f, header + 8, 8) & ~2ull); },
+         "is not loaded into memory"},
+        {"offset moved onto the code", [&](auto& f) { setLe(f, header + 24, 8, text); },
+         "does not lie inside the segment that loads it"},
+        {"offset a byte off", [&](auto& f) { setLe(f, header + 24, 8, book + 1); },
+         "does not lie inside the segment that loads it"},
+        {"address in no segment", [&](auto& f) { setLe(f, header + 16, 8, 0x7000000000000000ull); },
+         "lies in no segment that is loaded"},
+        {"segments cut short",
+         [&](auto& f) {
+             for (std::size_t i = 0; i < phnum; ++i) {
+                 const std::size_t h = phoff + 56 * i;
+                 if (getLe(f, h, 4) == 1) setLe(f, h + 32, 8, std::min<std::uint64_t>(getLe(f, h + 32, 8), 16));
+             }
+         },
+         "does not lie inside the segment that loads it"},
+        {"no program headers", [&](auto& f) { setLe(f, 56, 2, 0); }, "lies in no segment that is loaded"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> f = self;
+        c.damage(f);
+        const BookSection s = findBookSection(f);
+        EXPECT_NE(s.error.find(c.message), std::string::npos) << c.name << ": " << s.error;
+        std::string error;
+        EXPECT_TRUE(bindImage(f, sampleBook().bytes(), error).empty()) << c.name;
+        EXPECT_NE(error.find("not a quire viewer: its .quire_book section"), std::string::npos) << c.name << ": " << error;
+    }
+}
+
 TEST(StripUnloadedSections, KeepsEveryLoadedByteAndTheBook) {
     const std::vector<std::uint8_t> self = thisProgram();
     std::string error;

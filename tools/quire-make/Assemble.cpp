@@ -17,16 +17,6 @@
 
 namespace quire::make {
 
-std::string withCommas(std::size_t n) {
-    std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
-
 std::string expectedDisplayLine(const BookLine& line) {
     std::string out;
     if (line.kind == LineKind::Cells) {
@@ -165,6 +155,7 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
         ChooseOptions choose;
         choose.hiddenChar = s.hiddenChar;
         choose.swapTrials = options.swapTrials;
+        choose.quick = options.quickDictionary;
         built.dictionary = chooseDictionary(segments, choose);
         for (Stored& st : stored) {
             if (st.line->kind == LineKind::Text && !st.literal) st.bytes = st.prefix + packSegment(st.segment, built.dictionary);

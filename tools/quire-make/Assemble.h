@@ -38,6 +38,10 @@ struct BuiltBook {
 
 struct AssembleOptions {
     int swapTrials = 400;
+    // The dictionary by counting alone, without the optimal packing pass
+    // (ChooseOptions::quick): for the fuzz targets, where speed matters
+    // more than size.
+    bool quickDictionary = false;
 };
 
 BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const AssembleOptions& options = {});
@@ -45,7 +49,5 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
 // The DisplayLine (toggles kept) that a parsed line stands for.
 std::string expectedDisplayLine(const BookLine& line);
 
-// "12,345"
-std::string withCommas(std::size_t n);
 
 }  // namespace quire::make

@@ -1,4 +1,6 @@
-/* Reads cell runs. Columns in messages count characters from `pos`. */
+/* Reads cell runs. Columns in messages count characters from `pos`; the
+ * line is read once from left to right, so a line of many runs takes time
+ * in proportion to its length. */
 #include "tools/quire-make/Cells.h"
 
 #include <algorithm>
@@ -29,14 +31,25 @@ std::optional<int> hexByte(std::string_view s) {
 
 namespace {
 
-int columnOf(std::string_view text, std::size_t byteIndex) {
-    int column = 0;
-    for (std::size_t i = 0; i < byteIndex && i < text.size();) {
-        i += static_cast<std::size_t>(readUtf8(text, i).length);
-        ++column;
+// Counts characters along a text, onwards from where it was last asked,
+// so that the columns of every token of a line take one pass in all.
+class ColumnCounter {
+public:
+    explicit ColumnCounter(std::string_view text) : text_(text) {}
+    // The 0-based column of the character at `byteIndex` (not before the last asked).
+    int columnOf(std::size_t byteIndex) {
+        while (at_ < byteIndex && at_ < text_.size()) {
+            at_ += static_cast<std::size_t>(readUtf8(text_, at_).length);
+            ++column_;
+        }
+        return column_;
     }
-    return column;
-}
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    int column_ = 0;
+};
 
 }  // namespace
 
@@ -46,6 +59,7 @@ std::optional<BookLine> readCellLine(std::string_view text, SourcePos pos, Diagn
     l.pos = pos;
     int withAttrs = 0, withoutAttrs = 0, total = 0;
     bool ok = true;
+    ColumnCounter columns(text);
     std::size_t i = 0;
     while (true) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -60,7 +74,7 @@ std::optional<BookLine> readCellLine(std::string_view text, SourcePos pos, Diagn
         }
         while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
         const std::string token(text.substr(i, j - i));
-        const SourcePos at{pos.line, pos.column + columnOf(text, i)};
+        const SourcePos at{pos.line, pos.column + columns.columnOf(i)};
         CellRunSpec run;
         std::string rest = token;
         bool attr = false;

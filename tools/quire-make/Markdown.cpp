@@ -26,6 +26,7 @@
 #include "book/LineDecoder.h"
 #include "tools/quire-make/Cells.h"
 #include "tools/quire-make/Charset.h"
+#include "tools/quire-make/CmarkMemory.h"
 #include "tools/quire-make/Cp437.h"
 #include "tools/quire-make/FrontMatter.h"
 #include "tools/quire-make/Html.h"
@@ -725,7 +726,7 @@ BookSource MarkdownReader::run(std::string_view text) {
 
     cmark_gfm_core_extensions_ensure_registered();
     const int options = CMARK_OPT_SOURCEPOS | CMARK_OPT_FOOTNOTES | CMARK_OPT_VALIDATE_UTF8;
-    cmark_parser* parser = cmark_parser_new(options);
+    cmark_parser* parser = cmark_parser_new_with_mem(options, cmarkMemory());
     for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
         if (cmark_syntax_extension* e = cmark_find_syntax_extension(name)) {
             cmark_parser_attach_syntax_extension(parser, e);

@@ -59,6 +59,7 @@ public:
         }
         n_ = text_.size();
         collectCandidates();
+        if (options.quick) return;
         fwd_.assign(n_ + 1, 0);
         bwd_.assign(n_ + 1, 0);
     }
@@ -66,6 +67,7 @@ public:
     Dictionary choose() {
         const std::size_t room = kDictionaryEntries;
         inDict_.assign(pool_.size(), 0);
+        if (options_.quick) return dictionaryOf(bestCounted_);
         std::vector<double> gain;
         // First choice: one entry at a time, the best estimated gain.
         while (chosen_.size() < room) {
@@ -116,16 +118,23 @@ public:
             if (!improved) break;
             parse();
         }
+        std::vector<Key> keys;
+        for (int c : chosen_) keys.push_back(pool_[static_cast<std::size_t>(c)]);
+        return dictionaryOf(keys);
+    }
+
+private:
+    static Dictionary dictionaryOf(const std::vector<Key>& keys) {
         Dictionary d;
-        for (int c : chosen_) d.entries.push_back(keyText(pool_[static_cast<std::size_t>(c)]));
+        for (Key k : keys) d.entries.push_back(keyText(k));
         std::sort(d.entries.begin(), d.entries.end(), [](const std::string& a, const std::string& b) {
             return a.size() != b.size() ? a.size() > b.size() : a < b;
         });
         return d;
     }
 
-private:
     const ChooseOptions& options_;
+    std::vector<Key> bestCounted_;  // the quick choice: the best scores of the count
     std::vector<std::uint8_t> text_;
     std::vector<std::size_t> starts_;
     std::size_t n_ = 0;
@@ -159,10 +168,17 @@ private:
                 i = j;
             }
         }
+        const auto byScore = [](const Counted& a, const Counted& b) {
+            return a.score != b.score ? a.score > b.score : a.key < b.key;
+        };
+        if (options_.quick) {
+            const std::size_t keep = std::min(all.size(), kDictionaryEntries);
+            std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(), byScore);
+            for (std::size_t i = 0; i < keep; ++i) bestCounted_.push_back(all[i].key);
+            return;
+        }
         if (all.size() > kPoolSize) {
-            std::nth_element(all.begin(), all.begin() + kPoolSize, all.end(), [](const Counted& a, const Counted& b) {
-                return a.score != b.score ? a.score > b.score : a.key < b.key;
-            });
+            std::nth_element(all.begin(), all.begin() + kPoolSize, all.end(), byScore);
             all.resize(kPoolSize);
         }
         for (const Counted& c : all) pool_.push_back(c.key);

@@ -28,12 +28,17 @@ bool groupByte(std::uint8_t b, std::uint8_t hiddenChar);
 struct ChooseOptions {
     std::uint8_t hiddenChar = 0x1F;
     int swapTrials = 400;  // full re-parses spent on improving the first choice
+    // No parse at all: the 128 groups that occur most (weighed by the bytes
+    // each occurrence would save), in one counting pass. Much faster, and
+    // packs less well.
+    bool quick = false;
 };
 
 // The dictionary that makes the segments small: a first choice adds, one
 // at a time, the group that shortens the optimal parse of the text most
 // (estimated from forward and backward parse costs), and swaps then trade
-// the least used entries for better groups while the packed size shrinks.
+// the least used entries for better groups while the packed size shrinks
+// (or, when `quick`, the groups that occur most).
 Dictionary chooseDictionary(const std::vector<std::string>& segments, const ChooseOptions& options);
 
 // The segment with codes in place: the fewest bytes the dictionary allows

@@ -22,8 +22,9 @@ struct Part {
     bool startsSection = false;
 };
 
-// Where a too-wide line is broken: after the last blank that leaves the
-// piece within `width`, or at `width` when there is none.
+// Where a too-wide row is broken: after the last blank that leaves the
+// piece within `width`, or at `width` when there is none. Only the first
+// `width` + 1 bytes of `s` matter.
 std::size_t breakPoint(const std::string& s, std::size_t width) {
     const std::size_t blank = s.substr(0, width + 1).rfind(' ');
     if (blank != std::string::npos && blank > 0 && s.find_first_not_of(' ') < blank) return blank;
@@ -126,20 +127,27 @@ BookSource readPlainText(std::string_view text, const ReadOptions& options, Diag
                                       {p.line, 1}});
             }
         }
-        std::string rest = p.bytes;
-        if (rest.size() > window) {
+        // Each row is a piece of the line: the first from its start, the
+        // others after `lead` blanks (its indentation, up to half the
+        // window). Only the window's width of the line is looked at for a
+        // row, so a long line takes time in proportion to its length.
+        const std::string& line = p.bytes;
+        std::size_t at = 0, lead = 0;
+        if (line.size() > window) {
             if (wrapped++ == 0) firstWrapped = {p.line, 1};
-            const std::size_t indent = std::min(rest.find_first_not_of(' '), window / 2);
-            while (rest.size() > window) {
-                const std::size_t cut = breakPoint(rest, window);
-                book.lines.push_back({LineKind::Text, guardLineStart(trimRight(rest.substr(0, cut))), {}, false,
+            const std::size_t indent = std::min(line.find_first_not_of(' '), window / 2);
+            while (lead + (line.size() - at) > window) {
+                const std::string row = std::string(lead, ' ') + line.substr(at, window + 1 - lead);
+                const std::size_t cut = breakPoint(row, window);  // never inside the lead
+                book.lines.push_back({LineKind::Text, guardLineStart(trimRight(row.substr(0, cut))), {}, false,
                                       {p.line, 1}});
-                std::size_t next = cut;
-                while (next < rest.size() && rest[next] == ' ') ++next;
-                rest = std::string(indent, ' ') + rest.substr(next);
+                at += cut - lead;
+                while (at < line.size() && line[at] == ' ') ++at;
+                lead = indent;
             }
         }
-        book.lines.push_back({LineKind::Text, guardLineStart(rest), {}, false, {p.line, 1}});
+        book.lines.push_back({LineKind::Text, guardLineStart(std::string(lead, ' ') + line.substr(at)), {}, false,
+                              {p.line, 1}});
     }
     // A last section needs a line.
     if (!book.sections.empty() && book.sections.back().firstLine == book.lines.size()) {

@@ -6,6 +6,8 @@
 #include "tools/quire-make/Tool.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -121,6 +125,16 @@ the file, line and column; errors end with exit code 1.
 
 namespace {
 
+// The most a source may be, and the most a viewer or a book to dump may be
+// (a viewer built with debug information and sanitizers is a few tens of MB).
+struct InputLimit {
+    std::uint64_t bytes;
+    const char* what;
+};
+constexpr InputLimit kSourceLimit{kMaxSourceBytes, "a source"};
+constexpr InputLimit kViewerLimit{kMaxViewerBytes, "a viewer"};
+constexpr InputLimit kDumpLimit{kMaxViewerBytes, "a book or a viewer"};
+
 struct Options {
     std::string source;
     std::string output, image, cpp, viewer, dump;
@@ -129,25 +143,47 @@ struct Options {
     bool quiet = false, help = false, version = false;
 };
 
-// Reads standard input to its end.
-bool readStdin(std::vector<std::uint8_t>& bytes, std::string& error) {
+// Reads `fd` to its end into `bytes`, but refuses (and stops reading) as
+// soon as it has more than `limit` bytes: a regular file by its size before
+// a byte is read, a pipe or a device once that many have come.
+template <class Bytes>
+bool readAll(int fd, const std::string& name, const InputLimit& limit, Bytes& bytes, std::string& error) {
     bytes.clear();
-    std::uint8_t buf[65536];
+    const std::string tooLarge = "cannot read " + name + ": it is larger than " + withCommas(limit.bytes >> 20) +
+                                 " MB (" + withCommas(limit.bytes) + " bytes), the most " + limit.what + " may be";
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > limit.bytes) {
+            error = tooLarge;
+            return false;
+        }
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    constexpr std::size_t kChunk = 65536;
     while (true) {
-        const ssize_t n = read(0, buf, sizeof buf);
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kChunk);
+        const ssize_t n = read(fd, bytes.data() + had, kChunk);
+        bytes.resize(had + static_cast<std::size_t>(n > 0 ? n : 0));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = std::string("cannot read the standard input: ") + std::strerror(errno);
+            error = "cannot read " + name + ": " + std::strerror(errno);
             return false;
         }
         if (n == 0) return true;
-        bytes.insert(bytes.end(), buf, buf + n);
+        if (bytes.size() > limit.bytes) {
+            bytes.clear();
+            bytes.shrink_to_fit();
+            error = tooLarge;
+            return false;
+        }
     }
 }
 
 // Reads the whole file; a directory or a read error is an error, not an
 // exception (the stream library throws on a failed read of a directory).
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+template <class Bytes>
+bool readFile(const std::string& path, const InputLimit& limit, Bytes& bytes, std::string& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
@@ -159,21 +195,65 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
         error = "cannot read " + path + ": " + std::strerror(EISDIR);
         return false;
     }
-    bytes.clear();
-    std::uint8_t buf[65536];
-    while (true) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = "cannot read " + path + ": " + std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buf, buf + n);
-    }
+    const bool ok = readAll(fd, path, limit, bytes, error);
     close(fd);
-    return true;
+    return ok;
+}
+
+// Which file a name stands for: the file itself where it exists, and the
+// directory and last component it would be made under where it does not,
+// so that two spellings of one name (dir/../x, dir//x, a relative and an
+// absolute name, a link) are told to be one.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    bool parentKnown = false;
+    dev_t parentDevice = 0;
+    ino_t parentInode = 0;
+    std::string base;
+};
+
+FileIdentity identify(const std::string& path) {
+    FileIdentity id;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        id.exists = true;
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+        id.mode = st.st_mode;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    id.base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (stat(parent.c_str(), &st) == 0) {
+        id.parentKnown = true;
+        id.parentDevice = st.st_dev;
+        id.parentInode = st.st_ino;
+    }
+    return id;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+    return a.parentKnown && b.parentKnown && a.parentDevice == b.parentDevice && a.parentInode == b.parentInode &&
+           a.base == b.base;
+}
+
+// What is wrong with writing to `path`, empty when it is a regular file or
+// a new name: quire-make renames a new file into place, which would put a
+// regular file where a device, a FIFO or a socket was.
+std::string targetProblem(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    const char* what = S_ISDIR(st.st_mode)    ? "Is a directory"
+                       : S_ISCHR(st.st_mode)  ? "it is a character device"
+                       : S_ISBLK(st.st_mode)  ? "it is a block device"
+                       : S_ISFIFO(st.st_mode) ? "it is a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "it is a socket"
+                                              : "it is not a regular file";
+    return "cannot write " + path + ": " + what + " (quire-make writes only to a regular file or a new name)";
 }
 
 std::string selfDirectory() {
@@ -280,10 +360,112 @@ std::string parseArgs(const std::vector<std::string>& args, Options& o) {
 
 }  // namespace
 
+namespace {
+
+// The temporary files of the run, for the handler of the signals that end
+// quire-make: it removes them and ends the process as the signal would.
+// They are in fixed arrays (the one state of quire-make outside a struct
+// passed around, since a signal handler can reach nothing else) that the
+// handler reads without allocating, and they change only while those
+// signals are blocked.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t kMaxPending = 8;
+char pendingNames[kMaxPending][PATH_MAX + 1];
+volatile sig_atomic_t pendingCount = 0;
+struct sigaction previousActions[std::size(kEndingSignals)];
+bool handlersInstalled = false;
+
+extern "C" void removePendingAndEnd(int signal) {
+    for (sig_atomic_t i = 0; i < pendingCount; ++i) unlink(pendingNames[i]);
+    // The default action ends the process once the handler returns.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(signal, &dfl, nullptr);
+    raise(signal);
+}
+
+// Blocks the ending signals for its lifetime.
+class EndingSignalsBlocked {
+public:
+    EndingSignalsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : kEndingSignals) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+// With the ending signals blocked: adds a name, installing the handler for
+// each signal that is not ignored (a signal ignored, as under nohup, stays
+// ignored) when it is the first.
+void addPending(const std::string& name) {
+    if (name.size() > PATH_MAX || pendingCount == static_cast<sig_atomic_t>(kMaxPending)) return;
+    std::memcpy(pendingNames[pendingCount], name.c_str(), name.size() + 1);
+    pendingCount = pendingCount + 1;
+    if (handlersInstalled) return;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
+        if (previousActions[i].sa_handler == SIG_IGN) continue;
+        struct sigaction act {};
+        act.sa_handler = removePendingAndEnd;
+        sigemptyset(&act.sa_mask);
+        for (int sig : kEndingSignals) sigaddset(&act.sa_mask, sig);
+        sigaction(kEndingSignals[i], &act, nullptr);
+    }
+    handlersInstalled = true;
+}
+
+// With the ending signals blocked: drops a name, and the handlers with the last.
+void dropPending(const std::string& name) {
+    for (sig_atomic_t i = 0; i < pendingCount; ++i) {
+        if (name != pendingNames[i]) continue;
+        for (sig_atomic_t j = i; j + 1 < pendingCount; ++j) std::memcpy(pendingNames[j], pendingNames[j + 1], PATH_MAX + 1);
+        pendingCount = pendingCount - 1;
+        break;
+    }
+    if (pendingCount > 0 || !handlersInstalled) return;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if (previousActions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+    }
+    handlersInstalled = false;
+}
+
+// The temporary name for `path`: beside it, its name shortened where need
+// be (at a character boundary) so that the name with ".tmp-XXXXXX.old"
+// fits the file-name limit of the directory's file system.
+std::string tempPattern(const std::string& path) {
+    static constexpr char kSuffix[] = ".tmp-XXXXXX", kBackupSuffix[] = ".old";
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const long limit = pathconf(dir.c_str(), _PC_NAME_MAX);
+    const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+    const std::size_t room = nameMax > 32 ? nameMax - (sizeof kSuffix - 1) - (sizeof kBackupSuffix - 1) : 16;
+    if (base.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + base + kSuffix;
+}
+
+}  // namespace
+
 std::string stageFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool executable,
                       std::vector<StagedFile>& staged) {
-    std::string pattern = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(pattern.data());
+    std::string pattern = tempPattern(path);
+    int fd;
+    {
+        const EndingSignalsBlocked blocked;
+        fd = mkstemp(pattern.data());
+        if (fd >= 0) addPending(pattern);
+    }
     if (fd < 0) return "cannot create a file beside " + path + ": " + std::strerror(errno);
     const mode_t mask = umask(0);
     umask(mask);
@@ -303,7 +485,9 @@ std::string stageFile(const std::string& path, const std::vector<std::uint8_t>& 
     }
     if (close(fd) != 0 && error.empty()) error = "cannot write " + path + ": " + std::strerror(errno);
     if (!error.empty()) {
+        const EndingSignalsBlocked blocked;
         unlink(pattern.c_str());
+        dropPending(pattern);
         return error;
     }
     staged.push_back({path, pattern});
@@ -311,11 +495,18 @@ std::string stageFile(const std::string& path, const std::vector<std::uint8_t>& 
 }
 
 void discardStaged(std::vector<StagedFile>& staged) {
-    for (const StagedFile& f : staged) unlink(f.temp.c_str());
+    const EndingSignalsBlocked blocked;
+    for (const StagedFile& f : staged) {
+        unlink(f.temp.c_str());
+        dropPending(f.temp);
+    }
     staged.clear();
 }
 
 std::string commitStaged(std::vector<StagedFile>& staged) {
+    // The renames are done with the ending signals held back, so that a
+    // signal finds every target either as it was or in its new state.
+    const EndingSignalsBlocked blocked;
     // A target in the way is kept under a second name until every file is in
     // place, so that a rename that fails halfway can be undone.
     struct Undo {
@@ -326,13 +517,12 @@ std::string commitStaged(std::vector<StagedFile>& staged) {
     for (std::size_t i = 0; i < staged.size() && error.empty(); ++i) {
         const StagedFile& f = staged[i];
         Undo u{f.target, {}};
+        // (A directory is never moved aside: rename would refuse it; nor is
+        // a device or a FIFO, which the rename would replace.)
+        error = targetProblem(f.target);
+        if (!error.empty()) break;
         struct stat st;
         if (lstat(f.target.c_str(), &st) == 0) {
-            // (A directory is never moved aside: rename would refuse it.)
-            if (S_ISDIR(st.st_mode)) {
-                error = "cannot write " + f.target + ": " + std::strerror(EISDIR);
-                break;
-            }
             u.backup = f.temp + ".old";
             // A second link keeps the target in place; where links are not
             // possible it is moved aside for the moment.
@@ -350,6 +540,7 @@ std::string commitStaged(std::vector<StagedFile>& staged) {
         for (const Undo& u : undo) {
             if (!u.backup.empty()) unlink(u.backup.c_str());
         }
+        for (const StagedFile& f : staged) dropPending(f.temp);
         staged.clear();
         return {};
     }
@@ -396,7 +587,59 @@ std::string imageAsCpp(const BookImage& image, const std::string& sourceName) {
     return out;
 }
 
-int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+// Removes the staged files that were not committed, on every way out.
+struct StagedGuard {
+    std::vector<StagedFile>& staged;
+    ~StagedGuard() { discardStaged(staged); }
+};
+
+// Empty when the outputs can be written, otherwise what stops them, with
+// the exit code in `code`: an output that is the source under another
+// name, two outputs that are one file, an output that is not a regular
+// file or a new name.
+std::string outputProblem(const Options& o, int& code) {
+    struct Target {
+        const char* option;
+        const std::string* path;
+        FileIdentity id;
+    };
+    std::vector<Target> targets;
+    for (const auto& [option, path] : {std::pair{"-o", &o.output}, {"--image", &o.image}, {"--cpp-array", &o.cpp}}) {
+        if (!path->empty()) targets.push_back({option, path, identify(*path)});
+    }
+    std::optional<FileIdentity> source;
+    struct stat st;
+    if (o.source != "-") {
+        source = identify(o.source);
+    } else if (fstat(0, &st) == 0 && S_ISREG(st.st_mode)) {
+        // Standard input redirected from a file: that file is the source.
+        source = FileIdentity{true, st.st_dev, st.st_ino, st.st_mode, false, 0, 0, {}};
+    }
+    code = 2;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const Target& t = targets[i];
+        if (source && source->exists && t.id.exists && sameFile(*source, t.id)) {
+            return "the output " + *t.path + " would overwrite the source" +
+                   (o.source == "-" ? std::string(" (the standard input)") : o.source == *t.path ? "" : " " + o.source);
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (sameFile(targets[j].id, t.id)) {
+                return std::string(targets[j].option) + " " + *targets[j].path + " and " + t.option + " " + *t.path +
+                       " name one file: give each output its own";
+            }
+        }
+    }
+    code = 1;
+    for (const Target& t : targets) {
+        if (std::string problem = targetProblem(*t.path); !problem.empty()) return problem;
+    }
+    return {};
+}
+
+int runToolOrThrow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const AssembleOptions& assemble) {
     Options o;
     const std::string usage = parseArgs(args, o);
     if (!usage.empty()) {
@@ -418,7 +661,7 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return 2;
         }
         std::vector<std::uint8_t> file;
-        if (!readFile(o.dump, file, error)) {
+        if (!readFile(o.dump, kDumpLimit, file, error)) {
             err << "quire-make: " << error << "\n";
             return 1;
         }
@@ -446,15 +689,15 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return 2;
         }
     }
-    for (const std::string* target : {&o.output, &o.image, &o.cpp}) {
-        if (*target == o.source && o.source != "-") {
-            err << "quire-make: the output " << *target << " would overwrite the source\n";
-            return 2;
-        }
+    int code = 0;
+    if (const std::string problem = outputProblem(o, code); !problem.empty()) {
+        err << "quire-make: " << problem << (code == 2 ? " (see quire-make --help)\n" : "\n");
+        return code;
     }
 
-    std::vector<std::uint8_t> sourceBytes;
-    if (o.source == "-" ? !readStdin(sourceBytes, error) : !readFile(o.source, sourceBytes, error)) {
+    std::string sourceText;
+    if (o.source == "-" ? !readAll(0, "the standard input", kSourceLimit, sourceText, error)
+                        : !readFile(o.source, kSourceLimit, sourceText, error)) {
         err << "quire-make: " << error << "\n";
         return 1;
     }
@@ -462,7 +705,7 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     std::vector<std::uint8_t> viewer;
     if (!o.output.empty()) {
         const std::string viewerPath = o.viewer.empty() ? findViewer() : o.viewer;
-        if (!readFile(viewerPath, viewer, error)) {
+        if (!readFile(viewerPath, kViewerLimit, viewer, error)) {
             err << "quire-make: " << error << " (the viewer to copy; name it with --viewer)\n";
             return 1;
         }
@@ -474,16 +717,17 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     readOptions.replacement = o.replacement;
     readOptions.format = o.format;
     readOptions.name = o.source;
-    const std::string text(sourceBytes.begin(), sourceBytes.end());
-    const BookSource source = readSource(text, readOptions, diagnostics);
+    const BookSource source = readSource(sourceText, readOptions, diagnostics);
+    sourceText = std::string();
     BuiltBook built;
-    if (!diagnostics.hasErrors()) built = assembleBook(source, diagnostics);
+    if (!diagnostics.hasErrors()) built = assembleBook(source, diagnostics, assemble);
     err << diagnostics.format();
     if (!built.ok) return 1;
 
     // All or nothing: every output is written under a temporary name first,
     // and only when all are written do they take their targets' places.
     std::vector<StagedFile> staged;
+    const StagedGuard guard{staged};
     if (!o.output.empty()) {
         const std::vector<std::uint8_t> bound = bindBook(viewer, built.image, error);
         if (error.empty()) error = stageFile(o.output, bound, true, staged);
@@ -522,6 +766,24 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const AssembleOptions& assemble) {
+    // Whatever goes wrong ends in one message and exit code 1; the staged
+    // files are gone by then (StagedGuard).
+    try {
+        return runToolOrThrow(args, out, err, assemble);
+    } catch (const std::bad_alloc&) {
+        err << "quire-make: out of memory\n";
+    } catch (const std::exception& e) {
+        err << "quire-make: internal error: " << e.what() << "\n";
+    } catch (...) {
+        err << "quire-make: internal error\n";
+    }
+    return 1;
 }
 
 }  // namespace quire::make

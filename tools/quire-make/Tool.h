@@ -10,11 +10,20 @@
 #include <vector>
 
 #include "book/BookImage.h"
+#include "tools/quire-make/Assemble.h"
 
 namespace quire::make {
 
+// The most bytes a source may have, and a viewer or a book to dump.
+constexpr std::uint64_t kMaxSourceBytes = 16u << 20;
+constexpr std::uint64_t kMaxViewerBytes = 64u << 20;
+
 // Runs quire-make with the arguments after the program name; the exit code.
-int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Nothing is thrown: running out of memory or any other exception ends in
+// one message on `err` and exit code 1. `assemble` says how the book is
+// built (the fuzz targets choose the quick dictionary).
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const AssembleOptions& assemble = {});
 
 std::string helpText();
 
@@ -23,7 +32,8 @@ struct StagedFile {
     std::string target, temp;
 };
 
-// Writes `bytes` to a temporary file beside `path`, mode 0755 (less the
+// Writes `bytes` to a temporary file beside `path` (its name shortened where
+// the file system's name limit asks for it), mode 0755 (less the
 // umask) when executable, else 0644, and adds it to `staged`. Empty on
 // success, otherwise what went wrong (and nothing is left behind).
 std::string stageFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool executable,
@@ -34,6 +44,9 @@ std::string stageFile(const std::string& path, const std::vector<std::uint8_t>& 
 // (or are removed if they did not exist) and every temporary file is
 // removed. Empty on success, otherwise what went wrong; `staged` ends empty.
 std::string commitStaged(std::vector<StagedFile>& staged);
+
+// While files are staged, SIGTERM, SIGINT and SIGHUP (those not ignored)
+// remove them before they end quire-make.
 
 // Removes the staged temporary files, leaving every target as it was.
 void discardStaged(std::vector<StagedFile>& staged);

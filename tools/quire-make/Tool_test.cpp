@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -385,6 +388,251 @@ TEST_F(ToolTest, ATextTooLargeIsRefusedWithHowMuch) {
     EXPECT_NE(err.str().find("even packed it takes at least"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("make it into several books"), std::string::npos) << err.str();
     EXPECT_EQ(files(), (std::vector<std::string>{"big.md", "viewer", "wide.md"}));
+}
+
+// The source is never written over, however the output names it: the
+// names are compared as files (device and inode), not as strings; standard
+// input redirected from the file counts as the file.
+TEST_F(ToolTest, NoSpellingOfTheSourceIsWrittenOver) {
+    write("notes.md", "# Notes\n\nmine\n");
+    mkdir(path("sub").c_str(), 0755);
+    symlink(path("notes.md").c_str(), path("link.md").c_str());
+    ::link(path("notes.md").c_str(), path("hard.md").c_str());
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const std::vector<std::string> spellings = {
+        "./notes.md", path("sub/../notes.md"), dir + "//notes.md", path("notes.md"), "sub/../notes.md",
+        path("link.md"), path("hard.md"),
+    };
+    for (const std::string& source : {std::string("notes.md"), path("notes.md")}) {
+        for (const std::string& name : spellings) {
+            for (const char* option : {"-o", "--image", "--cpp-array"}) {
+                EXPECT_EQ(run({source, option, name, "--viewer", path("viewer")}), 2) << source << " " << option << " " << name;
+                EXPECT_NE(err.str().find("would overwrite the source"), std::string::npos) << err.str();
+            }
+        }
+    }
+    const int saved = dup(0);
+    const int in = open("notes.md", O_RDONLY);
+    dup2(in, 0);
+    close(in);
+    const int code = run({"-", "--image", "sub/../notes.md"});
+    dup2(saved, 0);
+    close(saved);
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(err.str().find("would overwrite the source (the standard input)"), std::string::npos) << err.str();
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(read("notes.md"), "# Notes\n\nmine\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"hard.md", "link.md", "notes.md", "sub", "viewer"}));
+    rmdir(path("sub").c_str());
+}
+
+// Two outputs that are one file are refused before anything is written,
+// whether the file is there or not.
+TEST_F(ToolTest, TwoOutputsNeverNameOneFile) {
+    write("book.txt", "text\n");
+    mkdir(path("sub").c_str(), 0755);
+    for (bool there : {false, true}) {
+        if (there) write("x", "old");
+        const std::vector<std::vector<std::string>> cases = {
+            {"-o", path("x"), "--image", path("x")},
+            {"-o", path("x"), "--cpp-array", path("sub/../x")},
+            {"--image", path("x"), "--cpp-array", dir + "//x"},
+            {"-o", path("y"), "--image", path("x"), "--cpp-array", path("./x")},
+        };
+        for (const auto& outputs : cases) {
+            std::vector<std::string> args = {path("book.txt"), "--viewer", path("viewer")};
+            args.insert(args.end(), outputs.begin(), outputs.end());
+            EXPECT_EQ(run(args), 2) << outputs[1] << " " << outputs[3];
+            EXPECT_NE(err.str().find("name one file: give each output its own"), std::string::npos) << err.str();
+            EXPECT_EQ(out.str(), "");
+        }
+        EXPECT_EQ(files(), there ? (std::vector<std::string>{"book.txt", "sub", "viewer", "x"})
+                                 : (std::vector<std::string>{"book.txt", "sub", "viewer"}));
+        if (there) {
+            EXPECT_EQ(read("x"), "old");
+        }
+    }
+    rmdir(path("sub").c_str());
+}
+
+// An output is written only to a regular file or a new name: a device (here
+// /dev/null through a link), a FIFO or a directory stays what it is.
+TEST_F(ToolTest, AnOutputThatIsNoRegularFileIsRefused) {
+    write("book.txt", "text\n");
+    ASSERT_EQ(symlink("/dev/null", path("null").c_str()), 0);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    mkdir(path("shelf").c_str(), 0755);
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"null", "it is a character device (quire-make writes only to a regular file or a new name)"},
+        {"fifo", "it is a FIFO (quire-make writes only to a regular file or a new name)"},
+        {"shelf", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        for (const char* option : {"-o", "--image", "--cpp-array"}) {
+            EXPECT_EQ(run({path("book.txt"), "--viewer", path("viewer"), option, path(c.name)}), 1) << c.name;
+            EXPECT_NE(err.str().find("cannot write " + path(c.name) + ": " + c.message), std::string::npos) << err.str();
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(path("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(path("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(files(), (std::vector<std::string>{"book.txt", "fifo", "null", "shelf", "viewer"}));
+    rmdir(path("shelf").c_str());
+}
+
+// Every input is refused as soon as it passes its bound, a file by its size
+// and a device or pipe once that much has come: the source at 16 MB, the
+// viewer and a book to dump at 64 MB.
+TEST_F(ToolTest, InputsAreBoundedBeforeTheyAreReadWhole) {
+    write("book.txt", "text\n");
+    const int fd = open(path("huge.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (16 << 20) + 1), 0);  // sparse: no disk taken
+    close(fd);
+    const std::string source = "larger than 16 MB (16,777,216 bytes), the most a source may be";
+    const std::string viewer = "larger than 64 MB (67,108,864 bytes), the most a viewer may be";
+    const struct {
+        std::vector<std::string> args;
+        bool zeroStdin;
+        std::string message;
+    } cases[] = {
+        {{path("huge.txt"), "--image", path("i")}, false, "cannot read " + path("huge.txt") + ": it is " + source},
+        {{"/dev/zero", "--plain", "--image", path("i")}, false, "cannot read /dev/zero: it is " + source},
+        {{"-", "--image", path("i")}, true, "cannot read the standard input: it is " + source},
+        {{path("book.txt"), "-o", path("b"), "--viewer", "/dev/zero"}, false, "cannot read /dev/zero: it is " + viewer},
+        {{"--dump", "/dev/zero"}, false, "larger than 64 MB (67,108,864 bytes), the most a book or a viewer may be"},
+    };
+    for (const auto& c : cases) {
+        const int saved = dup(0);
+        if (c.zeroStdin) {
+            const int zero = open("/dev/zero", O_RDONLY);
+            dup2(zero, 0);
+            close(zero);
+        }
+        const int code = run(c.args);
+        dup2(saved, 0);
+        close(saved);
+        EXPECT_EQ(code, 1) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    unlink(path("huge.txt").c_str());
+    EXPECT_EQ(files(), (std::vector<std::string>{"book.txt", "viewer"}));
+}
+
+// A name of 250 or 255 bytes is legal, and so is the book written under it:
+// the temporary name beside it is shortened to fit the file-name limit.
+TEST_F(ToolTest, ALongOutputNameIsWritten) {
+    write("book.txt", "text\n");
+    for (std::size_t length : {250u, 255u}) {
+        const std::string name(length, 'n');
+        ASSERT_EQ(run({path("book.txt"), "-q", "--viewer", path("viewer"), "-o", path(name)}), 0) << err.str();
+        EXPECT_EQ(read(name).size(), strippedViewerSize());
+        // Written again over itself, through a second link.
+        ASSERT_EQ(run({path("book.txt"), "-q", "--image", path(name)}), 0) << err.str();
+        EXPECT_EQ(read(name).size(), kImageSize);
+        EXPECT_EQ(files(), (std::vector<std::string>{"book.txt", name, "viewer"}));
+        unlink(path(name).c_str());
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP end quire-make as they would, but first take
+// away the staged files; a signal that was ignored stays ignored.
+TEST_F(ToolTest, AnEndingSignalRemovesTheStagedFiles) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        for (bool ignored : {false, true}) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (ignored) signal(sig, SIG_IGN);
+                std::vector<StagedFile> staged;
+                const std::string a = stageFile(path("book"), std::vector<std::uint8_t>(1000, 'b'), true, staged);
+                const std::string b = stageFile(path("book.img"), std::vector<std::uint8_t>(10, 'i'), false, staged);
+                if (!a.empty() || !b.empty() || staged.size() != 2) _exit(3);
+                kill(getpid(), sig);
+                _exit(ignored ? 7 : 4);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (ignored) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << sig << " " << status;
+                EXPECT_EQ(files().size(), 3u) << sig;  // the viewer and the two staged files
+                for (const std::string& f : files()) {
+                    if (f != "viewer") unlink(path(f).c_str());
+                }
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " " << status;
+            }
+            EXPECT_EQ(files(), (std::vector<std::string>{"viewer"})) << sig;
+        }
+    }
+    // In the process that goes on, no handler is left behind.
+    std::vector<StagedFile> staged;
+    ASSERT_EQ(stageFile(path("x"), {}, false, staged), "");
+    discardStaged(staged);
+    struct sigaction now;
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUIRE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUIRE_SANITIZED 1
+#endif
+#endif
+
+// Running out of memory ends in one message and exit code 1, with nothing
+// left behind (in a child whose address space is cut down; the sanitizers
+// reserve address space of their own, so not under them).
+TEST_F(ToolTest, RunningOutOfMemoryEndsInOneMessage) {
+#ifdef QUIRE_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the test allows";
+#else
+    std::string text;
+    while (text.size() < (12u << 20)) text += "word after word after word ";
+    write("big.md", text + "\n");
+    // In quire-make's own code (std::bad_alloc) and in cmark-gfm's.
+    for (const char* format : {"--plain", "--markdown"}) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFds[0]);
+            dup2(pipeFds[1], 2);
+            std::ifstream statm("/proc/self/statm");
+            std::size_t pages = 0;
+            statm >> pages;
+            const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
+            const struct rlimit limit{room, room};
+            setrlimit(RLIMIT_AS, &limit);
+            std::ostringstream o, e;
+            const int code = runTool({path("big.md"), format, "--image", path("i")}, o, e);
+            const std::string message = e.str();
+            if (::write(2, message.data(), message.size()) < 0) _exit(99);
+            _exit(code);
+        }
+        close(pipeFds[1]);
+        std::string message;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<std::size_t>(n));
+        close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << format << " " << status << " " << message;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << format;
+        EXPECT_EQ(message, "quire-make: out of memory\n") << format;
+        EXPECT_EQ(files(), (std::vector<std::string>{"big.md", "viewer"})) << format;
+    }
+#endif
 }
 
 }  // namespace

@@ -143,5 +143,26 @@ TEST(ChooseDictionary, SmallTextsAndNoText) {
     EXPECT_LE(packedSize({"hello hello"}, d), 3u);
 }
 
+// The quick choice (no parse, for the fuzz targets) keeps the entry rules,
+// round-trips, and packs well, if less well than the full choice.
+TEST(ChooseDictionary, TheQuickChoiceIsSound) {
+    const std::vector<std::string> text = linesOf(QUIRE_LICENSES_DIR "/GPL-3");
+    ChooseOptions quick;
+    quick.quick = true;
+    const Dictionary d = chooseDictionary(text, quick);
+    ASSERT_EQ(d.entries.size(), kDictionaryEntries);
+    expectSoundDictionary(d, 0x1F);
+    std::size_t raw = 0;
+    for (const std::string& l : text) raw += l.size();
+    const std::size_t packed = packedSize(text, d);
+    EXPECT_LT(packed * 100, raw * 75);
+    EXPECT_GE(packed, packedSize(text, chooseDictionary(text, {})));
+    for (const std::string& l : text) ASSERT_EQ(expand(packSegment(l, d), d), l);
+    std::vector<std::string> hidden(50, "~~~~ab\x06~~~~ab\x05\tcdcdcd");
+    quick.hiddenChar = '~';
+    expectSoundDictionary(chooseDictionary(hidden, quick), '~');
+    EXPECT_TRUE(chooseDictionary({"", "a"}, quick).entries.empty());
+}
+
 }  // namespace
 }  // namespace quire::make

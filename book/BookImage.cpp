@@ -4,6 +4,8 @@
  * a field belongs to, whatever the bytes hold. */
 #include "book/BookImage.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 namespace quire {
@@ -16,8 +18,8 @@ constexpr std::size_t kInfoStride = kInfoCapacity + 1;    // 59
 }  // namespace
 
 BookImage::BookImage() : bytes_(kImageSize, 0) {
-    std::fill(bytes_.begin(), bytes_.begin() + kRecordSize, kRecordFill);
-    std::fill(bytes_.begin() + kRecordSize, bytes_.begin() + kRecordSize + kPackedTextSize, ' ');
+    std::memset(bytes_.data(), kRecordFill, kRecordSize);
+    std::memset(bytes_.data() + kRecordSize, ' ', kPackedTextSize);
 }
 
 BookImage::BookImage(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {

@@ -4,6 +4,8 @@
  * record layout. Only the fields the viewer reads are checked. */
 #include "book/Validator.h"
 
+#include <string.h>
+
 #include <cstdio>
 #include <string>
 
@@ -21,10 +23,8 @@ std::string hex2(unsigned v) {
 // ends in a CR inside the area exactly when it starts at or before it.
 long lastCrOffset(const BookImage& book) {
     const std::uint8_t* text = book.packedText();
-    for (long i = static_cast<long>(kPackedTextSize) - 1; i >= 0; --i) {
-        if (text[i] == kCR) return i;
-    }
-    return -1;
+    const void* cr = memrchr(text, kCR, kPackedTextSize);
+    return cr ? static_cast<const std::uint8_t*>(cr) - text : -1;
 }
 
 // Line n of the LineIndex; menu is its number among the menu lines, or 0.

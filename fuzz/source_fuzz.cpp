@@ -8,8 +8,9 @@
  *     image file, not even part of one, is left;
  *   - either way no temporary file is left in the directory.
  *
- * A crash, a sanitizer report or a hang (libFuzzer's -timeout) is a finding
- * too. The first byte picks the source's name, and with it how quire-make
+ * A crash, a sanitizer report, an exception that quire-make had to catch
+ * or a hang (libFuzzer's -timeout) is a finding too. The dictionary is the
+ * quick one, without the optimal packing pass (packer_fuzz fuzzes that). The first byte picks the source's name, and with it how quire-make
  * reads it: bits 0-1 "book.md", "book.txt", "book" (no extension) or
  * "notes.markdown"; bits 2-3 an option: none, --markdown, --plain, or
  * --replace with an empty text. */
@@ -115,7 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: break;
     }
     std::ostringstream out, err;
-    const int code = quire::make::runTool(args, out, err);
+    // The quick dictionary: the optimal packing pass has a target of its own
+    // (packer_fuzz, on small texts) and would cost most of each run here.
+    quire::make::AssembleOptions assemble;
+    assemble.quickDictionary = true;
+    const int code = quire::make::runTool(args, out, err, assemble);
+    // An exception or running out of memory is a finding, although
+    // quire-make reports it well.
+    if (err.str().find("quire-make: internal error") != std::string::npos ||
+        err.str().find("quire-make: out of memory") != std::string::npos) {
+        fail("quire-make failed inside", err.str());
+    }
 
     std::vector<std::string> left = entries(dir);
     struct stat st {};

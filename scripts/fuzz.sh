@@ -39,9 +39,11 @@ else
   for t in build-fuzz/fuzz/*_fuzz; do [ -x "$t" ] && targets+=("$(basename "$t")"); done
 fi
 
-# The book target also starts from whole book images made by the build.
-mkdir -p build-fuzz/seeds/book_fuzz
+# The book target also starts from whole book images made by the build, and
+# the binding target from the headers of small viewers.
+mkdir -p build-fuzz/seeds/book_fuzz build-fuzz/seeds/binding_fuzz
 build-fuzz/fuzz/make_fuzz_seeds build-fuzz/seeds/book_fuzz >/dev/null
+build-fuzz/fuzz/make_fuzz_seeds --elf build-fuzz/seeds/binding_fuzz >/dev/null
 
 failed=0
 summary=()

@@ -157,8 +157,9 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
         choose.swapTrials = options.swapTrials;
         choose.quick = options.quickDictionary;
         built.dictionary = chooseDictionary(segments, choose);
+        const SegmentPacker packer(built.dictionary);
         for (Stored& st : stored) {
-            if (st.line->kind == LineKind::Text && !st.literal) st.bytes = st.prefix + packSegment(st.segment, built.dictionary);
+            if (st.line->kind == LineKind::Text && !st.literal) st.bytes = st.prefix + packer.pack(st.segment);
         }
     }
 

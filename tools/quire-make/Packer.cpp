@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kLengths = kMaxGroup - kMinGroup + 1;  // 5
 constexpr std::size_t kPoolSize = 16384;
+constexpr std::size_t kQuickSample = 4096;
 constexpr int kSwapCandidates = 8, kSwapVictims = 8;
 
 using Key = std::uint64_t;
@@ -53,6 +54,8 @@ class Chooser {
 public:
     Chooser(const std::vector<std::string>& segments, const ChooseOptions& options) : options_(options) {
         for (const std::string& s : segments) {
+            // The quick choice counts only the text's first kQuickSample bytes.
+            if (options.quick && text_.size() >= kQuickSample) break;
             starts_.push_back(text_.size());
             text_.insert(text_.end(), s.begin(), s.end());
             text_.push_back(0);
@@ -324,43 +327,62 @@ Dictionary chooseDictionary(const std::vector<std::string>& segments, const Choo
     return chooser.choose();
 }
 
-std::string packSegment(std::string_view segment, const Dictionary& dictionary) {
-    const std::size_t n = segment.size();
-    // Entries by their first byte.
-    std::array<std::vector<int>, 256> byFirst;
+SegmentPacker::SegmentPacker(const Dictionary& dictionary) {
     for (std::size_t k = 0; k < dictionary.entries.size() && k < kDictionaryEntries; ++k) {
         const std::string& e = dictionary.entries[k];
-        if (!e.empty()) byFirst[static_cast<std::uint8_t>(e[0])].push_back(static_cast<int>(k));
+        if (e.empty() || e.size() > static_cast<std::size_t>(kMaxGroup)) continue;
+        Entry entry;
+        entry.length = static_cast<std::uint8_t>(e.size());
+        entry.code = static_cast<std::uint8_t>(kFirstDictionaryCode + k);
+        for (std::size_t i = 0; i < e.size(); ++i) {
+            entry.key |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(e[i])) << (8 * i);
+            entry.mask |= std::uint64_t{0xFF} << (8 * i);
+        }
+        byFirst_[static_cast<std::uint8_t>(e[0])].push_back(entry);
     }
+}
+
+std::string SegmentPacker::pack(std::string_view segment) const {
+    const std::size_t n = segment.size();
     std::vector<int> cost(n + 1, 0);
-    std::vector<int> choice(n, -1);  // entry used at i, or -1 for the plain byte
+    std::vector<const Entry*> choice(n, nullptr);  // entry used at i, or none for the plain byte
+    // window: the bytes from i on, the first in the lowest byte, as many as
+    // the longest group (those past the end are 0; an entry's length keeps
+    // it from matching them).
+    constexpr std::uint64_t kWindowMask = (std::uint64_t{1} << (8 * kMaxGroup)) - 1;
+    std::uint64_t window = 0;
     for (std::size_t i = n; i-- > 0;) {
+        window = ((window << 8) | static_cast<std::uint8_t>(segment[i])) & kWindowMask;
         cost[i] = cost[i + 1] + 1;
-        for (int k : byFirst[static_cast<std::uint8_t>(segment[i])]) {
-            const std::string& e = dictionary.entries[static_cast<std::size_t>(k)];
-            if (e.size() <= n - i && segment.compare(i, e.size(), e) == 0 && cost[i + e.size()] + 1 < cost[i]) {
-                cost[i] = cost[i + e.size()] + 1;
-                choice[i] = k;
+        for (const Entry& e : byFirst_[static_cast<std::uint8_t>(segment[i])]) {
+            if (e.length <= n - i && (window & e.mask) == e.key && cost[i + e.length] + 1 < cost[i]) {
+                cost[i] = cost[i + e.length] + 1;
+                choice[i] = &e;
             }
         }
     }
     std::string out;
     out.reserve(static_cast<std::size_t>(cost[0]));
     for (std::size_t i = 0; i < n;) {
-        if (choice[i] < 0) {
+        if (!choice[i]) {
             out.push_back(segment[i]);
             ++i;
         } else {
-            out.push_back(static_cast<char>(kFirstDictionaryCode + choice[i]));
-            i += dictionary.entries[static_cast<std::size_t>(choice[i])].size();
+            out.push_back(static_cast<char>(choice[i]->code));
+            i += choice[i]->length;
         }
     }
     return out;
 }
 
+std::string packSegment(std::string_view segment, const Dictionary& dictionary) {
+    return SegmentPacker(dictionary).pack(segment);
+}
+
 std::size_t packedSize(const std::vector<std::string>& segments, const Dictionary& dictionary) {
+    const SegmentPacker packer(dictionary);
     std::size_t total = 0;
-    for (const std::string& s : segments) total += packSegment(s, dictionary).size();
+    for (const std::string& s : segments) total += packer.pack(s).size();
     return total;
 }
 

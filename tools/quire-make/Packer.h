@@ -6,6 +6,7 @@
 // for entry k, and stands for 2 to 6 characters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,8 +30,8 @@ struct ChooseOptions {
     std::uint8_t hiddenChar = 0x1F;
     int swapTrials = 400;  // full re-parses spent on improving the first choice
     // No parse at all: the 128 groups that occur most (weighed by the bytes
-    // each occurrence would save), in one counting pass. Much faster, and
-    // packs less well.
+    // each occurrence would save) in the first 4 KB of the text, in one
+    // counting pass. Much faster, and packs less well.
     bool quick = false;
 };
 
@@ -43,8 +44,24 @@ Dictionary chooseDictionary(const std::vector<std::string>& segments, const Choo
 
 // The segment with codes in place: the fewest bytes the dictionary allows
 // (dynamic programming over the segment; a greedy longest match is not
-// always shortest).
+// always shortest). Of two parses as short, the one that uses the entry
+// listed first where they part.
 std::string packSegment(std::string_view segment, const Dictionary& dictionary);
+
+// packSegment for many segments with one dictionary: the entries are
+// sorted by their first byte once, and each is matched as one number.
+class SegmentPacker {
+public:
+    explicit SegmentPacker(const Dictionary& dictionary);
+    std::string pack(std::string_view segment) const;
+
+private:
+    struct Entry {
+        std::uint64_t key = 0, mask = 0;  // the group's bytes, the first in the lowest byte
+        std::uint8_t length = 0, code = 0;
+    };
+    std::array<std::vector<Entry>, 256> byFirst_;
+};
 
 // The packed size of the segments in bytes.
 std::size_t packedSize(const std::vector<std::string>& segments, const Dictionary& dictionary);

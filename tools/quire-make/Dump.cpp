@@ -7,8 +7,9 @@
 
 #include "book/LineDecoder.h"
 #include "book/Validator.h"
+#include "pc/CodePage437.h"
+#include "pc/Utf8.h"
 #include "tools/quire-make/Assemble.h"
-#include "tools/quire-make/Cp437.h"
 
 namespace quire::make {
 

@@ -6,8 +6,9 @@
 #include <cctype>
 
 #include "book/BookImage.h"
+#include "pc/CodePage437.h"
+#include "pc/Utf8.h"
 #include "tools/quire-make/Cells.h"
-#include "tools/quire-make/Cp437.h"
 #include "tools/quire-make/Wrap.h"
 
 namespace quire::make {
@@ -41,7 +42,7 @@ std::string hex2(unsigned v) {
 int columnOf(std::string_view line, std::size_t byteIndex) {
     int column = 1;
     for (std::size_t i = 0; i < byteIndex && i < line.size();) {
-        i += static_cast<std::size_t>(readUtf8(line, i).length);
+        i += utf8Step(decodeUtf8(line, i));
         ++column;
     }
     return column;
@@ -192,8 +193,8 @@ void setting(const std::string& rawKey, const std::string& value, SourcePos keyP
         if (const std::optional<int> h = hexByte(value)) {
             code = static_cast<std::uint8_t>(*h);
         } else {
-            const Utf8Char c = readUtf8(value, 0);
-            if (c.ok && static_cast<std::size_t>(c.length) == value.size()) code = cp437Code(c.value);
+            const Utf8Char c = decodeUtf8(value);
+            if (c.status == Utf8Status::Valid && static_cast<std::size_t>(c.length) == value.size()) code = glyphToCp437(c.value);
         }
         if (!code) {
             diag.error(valuePos, "hidden-char must be one character of code page 437 or a code such as 1Fh, not \"" +

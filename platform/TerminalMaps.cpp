@@ -114,10 +114,6 @@ constexpr KeyBinding kKeyBindings[] = {
 
 int vgaPaletteIndex(int pcColour) { return kVgaPalette[static_cast<std::size_t>(pcColour & 15)]; }
 
-int ansiColour(int pcColour) {
-    return (pcColour & 0x0A) | ((pcColour & 1) << 2) | ((pcColour & 4) >> 2);
-}
-
 ColourDepth colourDepthFor(bool hasColours, int colours, int pairs) {
     if (hasColours && colours >= 256 && pairs >= 256) return ColourDepth::Colour256;
     if (hasColours && colours >= 16 && pairs >= 256) return ColourDepth::Colour16;
@@ -148,9 +144,9 @@ PairColours pairColours(int pair, ColourDepth depth) {
 }
 
 CellStyle cellStyle(TextAttribute attr, ColourDepth depth, bool noColor, bool blinkEnabled) {
-    const int fg = attr & 0x0F;
-    const int bg = (attr >> 4) & 0x07;
-    const bool bit7 = (attr & 0x80) != 0;
+    const int fg = foregroundOf(attr);
+    const int bg = backgroundOf(attr);
+    const bool bit7 = hasBit7(attr);
     CellStyle style;
     if (noColor || depth == ColourDepth::Monochrome) {
         // As a monochrome adapter shows it: any background is reverse video,

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "pc/Attributes.h"
 #include "platform/Backend.h"
 #include "platform/TextScreen.h"
 
@@ -43,8 +44,6 @@ struct PairColours {
 
 // PC colour 0..15 as an index of the 256-colour palette (exact VGA colours).
 int vgaPaletteIndex(int pcColour);
-// PC colour 0..15 as an ANSI colour 0..15 (bits 0 and 2 swap; 8 stays bright).
-int ansiColour(int pcColour);
 
 // What the terminal's colours allow: 256 colours and 256 pairs, 16 colours
 // and 256 pairs, 8 colours and 64 pairs, or none.

@@ -11,11 +11,6 @@ namespace {
 
 // ---- Colours ------------------------------------------------------------------
 
-TEST(Colours, PcToAnsiSwapsRedAndBlue) {
-    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(ansiColour(pc), expected[pc]) << pc;
-}
-
 TEST(Colours, VgaPaletteIndices) {
     const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
     for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(vgaPaletteIndex(pc), expected[pc]) << pc;

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "book/BookImage.h"
+#include "pc/Attributes.h"
 #include "pc/CodePage437.h"
 #include "pc/Utf8.h"
 #include "tools/quire-make/Cells.h"
@@ -62,10 +63,13 @@ bool isKeyLine(std::string_view t) {
 
 std::optional<int> colourNumber(const std::string& name) {
     static const std::pair<const char*, int> names[] = {
-        {"black", 0},       {"blue", 1},           {"green", 2},       {"cyan", 3},         {"red", 4},
-        {"magenta", 5},     {"brown", 6},          {"light grey", 7},  {"light gray", 7},   {"grey", 7},
-        {"gray", 7},        {"dark grey", 8},      {"dark gray", 8},   {"light blue", 9},   {"light green", 10},
-        {"light cyan", 11}, {"light red", 12},     {"light magenta", 13}, {"yellow", 14},   {"white", 15},
+        {"black", kBlack},          {"blue", kBlue},           {"green", kGreen},
+        {"cyan", kCyan},            {"red", kRed},             {"magenta", kMagenta},
+        {"brown", kBrown},          {"light grey", kLightGrey}, {"light gray", kLightGrey},
+        {"grey", kLightGrey},       {"gray", kLightGrey},       {"dark grey", kDarkGrey},
+        {"dark gray", kDarkGrey},   {"light blue", kLightBlue}, {"light green", kLightGreen},
+        {"light cyan", kLightCyan}, {"light red", kLightRed},   {"light magenta", kLightMagenta},
+        {"yellow", kYellow},        {"white", kWhite},
     };
     for (const auto& [n, v] : names) {
         if (name == n) return v;
@@ -87,7 +91,7 @@ std::optional<std::uint8_t> colourValue(const std::string& value, SourcePos pos,
     if (on != std::string::npos) {
         const std::optional<int> fg = colourNumber(words.substr(0, on));
         const std::optional<int> bg = colourNumber(words.substr(on + 4));
-        if (fg && bg) return static_cast<std::uint8_t>(*bg << 4 | *fg);
+        if (fg && bg) return composeAttribute(*fg, *bg);
     }
     diag.error(pos, "a colour is \"FOREGROUND on BACKGROUND\" with the PC colour names (black, blue, green, cyan, "
                     "red, magenta, brown, light grey, dark grey, light blue, light green, light cyan, light red, "

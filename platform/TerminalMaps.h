@@ -20,7 +20,7 @@ namespace quire {
 
 // ---- Colours ------------------------------------------------------------------
 // Text attributes a cell needs besides its colour pair (our own bits; the
-// backend turns them into curses attributes).
+// presenter turns them into the terminal's attribute sequences).
 enum : unsigned {
     kStyleBold = 1u << 0,
     kStyleBlink = 1u << 1,

@@ -89,6 +89,32 @@ TEST(KeyDecoderUsualForms, TheKeysOfTheirCapabilities) {
     }
 }
 
+// A usual form that a longer key string of the terminal begins with waits
+// for the rest; when the delay runs out first it is still its key, and the
+// longer string is the terminal's key.
+TEST(KeyDecoderUsualForms, APrefixOfALongerKeyStringIsItsKeyAfterTheDelay) {
+    const std::vector<TerminfoKey> terminfo = {{"kf5", "\x1b[A\x1b[B"}, {"kf6", "\x1b[3~x"}};
+    struct Case {
+        std::string bytes;
+        Keys expected;
+    };
+    const Case cases[] = {
+        {"\x1b[A", {keyOf(kUp)}},
+        {"\x1b[A\x1b[", {keyOf(kUp), scan(0x1A)}},  // then Alt+[
+        {"\x1b[A\x1b[B", {keyOf(functionKey(5))}},
+        {"\x1b[3~", {keyOf(kDel)}},
+        {"\x1b[3~x", {keyOf(functionKey(6))}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d = makeKeyDecoder(terminfo);
+        Keys out;
+        decodeInput(d, c.bytes, 0, out);
+        decodeInput(d, {}, kEscapeDelayMs, out);
+        decodeInput(d, {}, 2 * kEscapeDelayMs, out);  // what came after the key waits once more
+        EXPECT_EQ(out, c.expected) << shown(c.bytes);
+    }
+}
+
 // Every key string each terminal family's entry names for a key of the key
 // table decodes, read on its own, as that one key. Where an entry gives a
 // keypad key's application sequence to another key (vt100's kf5 is ESC O t,

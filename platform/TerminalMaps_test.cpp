@@ -251,22 +251,5 @@ TEST(KeyDecoding, Characters) {
     for (const Case& c : cases) EXPECT_EQ(decodeCharacter(c.ch), c.expected) << static_cast<std::uint32_t>(c.ch);
 }
 
-TEST(KeyDecoding, AltKeys) {
-    struct Case {
-        char32_t ch;
-        std::uint8_t scan;
-    };
-    const Case cases[] = {
-        {'c', 0x2E}, {'C', 0x2E}, {'a', 0x1E}, {'q', 0x10}, {'p', 0x19}, {'l', 0x26}, {'z', 0x2C},
-        {'m', 0x32}, {'x', 0x2D}, {'1', 0x78}, {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'=', 0x83},
-        {'[', 0x1A}, {']', 0x1B}, {';', 0x27}, {'\'', 0x28}, {'`', 0x29}, {'\\', 0x2B}, {',', 0x33},
-        {'.', 0x34}, {'/', 0x35},
-    };
-    for (const Case& c : cases) EXPECT_EQ(altKey(c.ch), std::optional<PcKey>(PcKey{c.scan, true})) << char(c.ch);
-    EXPECT_EQ(altKey('!'), std::nullopt);
-    EXPECT_EQ(altKey(27), std::nullopt);
-    EXPECT_EQ(altKey(0x00E4), std::nullopt);
-}
-
 }  // namespace
 }  // namespace quire

@@ -135,6 +135,15 @@ TEST(KeyboardWait, ShowsWhatItAcceptsOnlyWhileItWaits) {
     EXPECT_TRUE(!backend.seen[2].resize && backend.seen[2].wheel);
 }
 
+TEST_F(KeyboardTest, EscPressedTakesOneWaitingKeyAndIsTrueOnlyForAPlainEsc) {
+    EXPECT_FALSE(escPressed(con));  // nothing waiting: nothing read
+    backend.key('x').extended(27).key(27).key('y');
+    EXPECT_FALSE(escPressed(con));  // x is read and goes
+    EXPECT_FALSE(escPressed(con));  // an extended 1Bh (Alt+]) is no Esc
+    EXPECT_TRUE(escPressed(con));
+    EXPECT_EQ(backend.keysLeft(), 1u);
+}
+
 TEST(UpperCase, OnlyLettersAToZChange) {
     EXPECT_EQ(upperCase("abc xyz"), "ABC XYZ");
     EXPECT_EQ(upperCase("09!@[`{~"), "09!@[`{~");

@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 
+#include "pc/Keys.h"
 #include "tests/support/DrivenViewer.h"
 #include "tests/support/FullBook.h"
 

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/Keys.h"
 #include "platform/KeyDecoder.h"
 #include "platform/TerminalMaps.h"
 #include "platform/TerminfoKeys.h"
@@ -67,10 +68,12 @@ std::set<std::uint8_t> enhancedKeyboardCodes() {
             if (c != 0) codes.insert(c);
         }
     };
-    using namespace quire;
-    for (const ScanKey& k : {kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kCentre}) add(k);
-    for (const ScanKey& k : kFunctionKeys) add(k);
-    for (const PcKey k : {kShiftTab, kAltEnter, kAltBackspace, kAltTab}) codes.insert(k.code);
+    for (const quire::ScanKey& k : {quire::kUp, quire::kDown, quire::kLeft, quire::kRight, quire::kHome, quire::kEnd,
+                                    quire::kPgUp, quire::kPgDn, quire::kIns, quire::kDel, quire::kCentre}) {
+        add(k);
+    }
+    for (const quire::ScanKey& k : quire::kFunctionKeys) add(k);
+    for (const PcKey k : {quire::kShiftTab, quire::kAltEnter, quire::kAltBackspace, quire::kAltTab}) codes.insert(k.code);
     return codes;
 }
 

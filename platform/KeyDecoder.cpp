@@ -22,7 +22,7 @@ std::optional<TerminalKey> modifiedKey(const ScanKey& key, int modifier) {
     if (modifier <= 0) modifier = 1;
     const int bits = modifier - 1;
     if ((bits & ~7) != 0) return std::nullopt;
-    const auto pc = modified(key, Modifiers{(bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0});
+    const auto pc = modified(key, {.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 2) != 0});
     if (!pc) return std::nullopt;
     return keyOf(*pc);
 }

@@ -151,15 +151,16 @@ bool readAll(int fd, const std::string& name, const InputLimit& limit, Bytes& by
     bytes.clear();
     const std::string tooLarge = "cannot read " + name + ": it is larger than " + withCommas(limit.bytes >> 20) +
                                  " MB (" + withCommas(limit.bytes) + " bytes), the most " + limit.what + " may be";
+    constexpr std::size_t kChunk = 65536;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         if (static_cast<std::uint64_t>(st.st_size) > limit.bytes) {
             error = tooLarge;
             return false;
         }
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        // Room for the last read's chunk too, so the file is read without a copy.
+        bytes.reserve(static_cast<std::size_t>(st.st_size) + kChunk);
     }
-    constexpr std::size_t kChunk = 65536;
     while (true) {
         const std::size_t had = bytes.size();
         bytes.resize(had + kChunk);

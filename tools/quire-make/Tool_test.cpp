@@ -550,7 +550,8 @@ TEST_F(ToolTest, AnEndingSignalRemovesTheStagedFiles) {
             const pid_t child = fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                if (ignored) signal(sig, SIG_IGN);
+                // (A test run in the background may have SIGINT ignored already.)
+                signal(sig, ignored ? SIG_IGN : SIG_DFL);
                 std::vector<StagedFile> staged;
                 const std::string a = stageFile(path("book"), std::vector<std::uint8_t>(1000, 'b'), true, staged);
                 const std::string b = stageFile(path("book.img"), std::vector<std::uint8_t>(10, 'i'), false, staged);

@@ -176,6 +176,10 @@ void initWindows(Console& con);
 // Presents the screen, waits for a key and returns it; sets extendedKey.
 // Ctrl-Break ends the program with exit code 255 after giving the terminal back.
 std::uint8_t readKey(Console& con);
+// While the screen is given back (after a program): `text` on row `row` of
+// the normal screen, and a wait for any key; Ctrl-Break and the end of the
+// terminal end the program as readKey does.
+void waitKeyOnNormalScreen(Console& con, int row, std::string_view text, TextAttribute attr);
 std::string upperCase(std::string_view text);
 std::uint8_t upperCaseChar(std::uint8_t c);
 void writeAt(Console& con, int x, int y, std::string_view text);

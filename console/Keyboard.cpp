@@ -118,6 +118,18 @@ bool endsEditing(std::uint8_t key, bool extended) {
     return key == kEnter || key == kEsc;
 }
 
+// Ctrl-Break and the end of the terminal end the program at every wait.
+[[noreturn]] void endOnBreakOrHangup(Console& con, KeyEvent::Kind kind) {
+    con.backend.leaveFullScreen();
+    if (kind == KeyEvent::Kind::Break) {
+        con.backend.writeStdoutLine("^C");
+        endProgram(255);
+    }
+    // The terminal is gone: end as a hangup would, giving back whatever of
+    // the terminal is left.
+    endProgram(kHangupExitCode);
+}
+
 }  // namespace
 
 std::uint8_t readKey(Console& con) {
@@ -129,14 +141,7 @@ std::uint8_t readKey(Console& con) {
                 con.keyboard.extendedKey = e.extended;
                 return e.code;
             case KeyEvent::Kind::Break:
-                con.backend.leaveFullScreen();
-                con.backend.writeStdout("^C\r\n");
-                endProgram(255);
-            case KeyEvent::Kind::Hangup:
-                // The terminal is gone: end as a hangup would, giving back
-                // whatever of the terminal is left.
-                con.backend.leaveFullScreen();
-                endProgram(kHangupExitCode);
+            case KeyEvent::Kind::Hangup: endOnBreakOrHangup(con, e.kind);
             case KeyEvent::Kind::Wheel:
                 if (con.keyboard.acceptWheel) {
                     con.keyboard.wheel = e.wheel;
@@ -155,6 +160,11 @@ std::uint8_t readKey(Console& con) {
                 break;
         }
     }
+}
+
+void waitKeyOnNormalScreen(Console& con, int row, std::string_view text, TextAttribute attr) {
+    const KeyEvent e = con.backend.waitKeyOnNormalScreen(row, text, attr);
+    if (e.kind == KeyEvent::Kind::Break || e.kind == KeyEvent::Kind::Hangup) endOnBreakOrHangup(con, e.kind);
 }
 
 std::uint8_t upperCaseChar(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }

@@ -249,8 +249,7 @@ DecodedKey decodeCharacter(char32_t ch) {
     case 3: return {KeyAction::Break, {}};
     case 26: return {KeyAction::Suspend, {}};
     case 27: return {KeyAction::Escape, chr(27)};
-    case '\n':
-    case '\r': return {KeyAction::Key, chr(13)};
+    case '\r': return {KeyAction::Key, chr(13)};  // Enter; Ctrl+J (LF) stays an ordinary control code
     case 127:
     case 8: return {KeyAction::Key, chr(8)};
     default: break;

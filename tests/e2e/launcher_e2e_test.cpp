@@ -89,34 +89,62 @@ TEST_F(Launcher, MissingProgramShowsItsMessage) {
     std::filesystem::remove_all(empty);
 }
 
-// A program whose output does not end its line: the pause prompt still
-// stands centred on a line of its own, under that output.
-TEST(LauncherPause, PromptOnALineOfItsOwnAfterAnUnendedLine) {
-    const std::string exe = bindTagBook("quire-unended", "[X:sh -c \"printf abc\"] prints abc");
+// The pause after a program: the prompt centred on the last row of the
+// normal screen, under the program's output (which stays on the screen,
+// also where its last line is not ended), with the cursor hidden.
+TEST(LauncherPause, PromptOnTheLastRowUnderTheOutput) {
+    struct Case {
+        const char* name;
+        const char* tag;
+        const char* output;
+    };
+    for (const Case& c : {Case{"quire-unended", "[X:sh -c \"printf abc\"] prints abc", "abc"},
+                          Case{"quire-ended", "[X:sh -c \"echo def\"] prints def", "def"}}) {
+        const std::string exe = bindTagBook(c.name, c.tag);
+        PtyTerminal t{25, 80};
+        std::string error;
+        ASSERT_TRUE(t.start(exe, {}, &error)) << error;
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
+        t.pump(100);
+        t.send("x");
+        const std::string prompt = "Press any key to return to text viewer";
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find(prompt) != std::string::npos; })) << t.screenText();
+        t.pump(100);
+        int outputRow = 0;
+        for (int y = 1; y <= 25; ++y) {
+            if (t.rowText(y).rfind(c.output, 0) == 0) outputRow = y;
+        }
+        ASSERT_NE(outputRow, 0) << t.screenText();
+        EXPECT_LT(outputRow, 25) << t.screenText();
+        EXPECT_EQ(t.rowText(outputRow).find_first_not_of(' ', 3), std::string::npos) << t.screenText();
+        EXPECT_EQ(t.rowText(25).find(prompt), (80 - prompt.size()) / 2) << t.screenText();
+        EXPECT_FALSE(t.cursorVisible());
+        t.send(" ");
+        ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && t.rowText(3).rfind("after the tag", 0) == 0; }))
+            << t.screenText();
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+        EXPECT_TRUE(t.terminalGivenBack());
+    }
+}
+
+// Ctrl+C at the pause is Ctrl-Break, as at every other wait: ^C, the
+// terminal given back, exit code 255.
+TEST(LauncherPause, CtrlCEndsQuireWith255) {
+    const std::string exe = bindTagBook("quire-pause-break", "[X:true] runs true");
     PtyTerminal t{25, 80};
     std::string error;
     ASSERT_TRUE(t.start(exe, {}, &error)) << error;
     ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
     t.pump(100);
     t.send("x");
-    const std::string prompt = "Press any key to return to text viewer";
-    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find(prompt) != std::string::npos; })) << t.screenText();
-    t.pump(100);
-    int promptRow = 0, outputRow = 0;
-    for (int y = 1; y <= 25; ++y) {
-        const std::string row = t.rowText(y);
-        if (row.find(prompt) != std::string::npos) promptRow = y;
-        if (row.rfind("abc", 0) == 0) outputRow = y;
-    }
-    ASSERT_NE(outputRow, 0) << t.screenText();
-    EXPECT_EQ(promptRow, outputRow + 1) << t.screenText();
-    EXPECT_EQ(t.rowText(outputRow).find_first_not_of(' ', 3), std::string::npos) << t.screenText();
-    EXPECT_EQ(t.rowText(promptRow).find(prompt), (80 - prompt.size()) / 2) << t.screenText();
-    t.send(" ");
-    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && t.rowText(3).rfind("after the tag", 0) == 0; }))
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find("Press any key") != std::string::npos; }))
         << t.screenText();
-    t.send("q");
-    EXPECT_EQ(t.waitExit(), 0);
+    t.pump(100);
+    t.send(keys::kCtrlC);
+    EXPECT_EQ(t.waitExit(), 255);
+    EXPECT_NE(t.screenText().find("^C"), std::string::npos) << t.screenText();
+    EXPECT_TRUE(t.terminalGivenBack()) << t.screenText();
 }
 
 }  // namespace

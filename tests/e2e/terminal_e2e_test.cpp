@@ -55,7 +55,7 @@ TEST_F(TerminalProbe, KeysBecomePcKeys) {
         {"\x1b[1;3S", "key 6B ext"},  {"\x1b[17;3~", "key 6D ext"}, {"\x1b[19;3~", "key 6F ext"},
         {"\x1b[20;3~", "key 70 ext"}, {"\x1b[21;3~", "key 71 ext"}, {"\x1b" "c", "key 2E ext"},
         {"\x1b" "C", "key 2E ext"},   {"\x1bq", "key 10 ext"},      {"\x1b" "1", "key 78 ext"},
-        {"\r", "key 0D chr"},         {"\n", "key 0D chr"},         {"\x7f", "key 08 chr"},
+        {"\r", "key 0D chr"},         {"\n", "key 0A chr"},         {"\x7f", "key 08 chr"},
         {"\b", "key 08 chr"},         {"\t", "key 09 chr"},         {"\x13", "key 13 chr"},
         {"\x0c", "key 0C chr"},       {"\x11", "key 11 chr"},       {"q", "key 71 chr"},
         {"\xc3\xa4", "key 84 chr"},   {"\x1b", "key 1B chr"},

@@ -99,7 +99,7 @@ int main() {
                 case '(':
                 case ')':
                     backend->leaveFullScreen();
-                    if (e.code == ')') backend->writeStdout("out\r\n");
+                    if (e.code == ')') backend->writeStdoutLine("out");
                     backend->enterFullScreen();
                     break;
                 default: break;

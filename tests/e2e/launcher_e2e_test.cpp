@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -145,6 +146,73 @@ TEST(LauncherPause, CtrlCEndsQuireWith255) {
     EXPECT_EQ(t.waitExit(), 255);
     EXPECT_NE(t.screenText().find("^C"), std::string::npos) << t.screenText();
     EXPECT_TRUE(t.terminalGivenBack()) << t.screenText();
+}
+
+// A program that leaves a terminal mode behind: the page after it is drawn
+// as before, and once quire has ended the mode is off (probed in the
+// terminal model: what it does with some bytes, what it sends for a key).
+TEST(LauncherModes, ModesAProgramLeavesAreResetBeforeTheRedrawAndAtTheEnd) {
+    struct Case {
+        const char* mode;
+        const char* left;  // printf's format: what the program writes
+        std::function<bool(PtyTerminal&)> off;
+    };
+    const auto firstRow = [](PtyTerminal& t, std::string_view bytes) {
+        t.feedModel(bytes);
+        return t.rowText(1);
+    };
+    const Case cases[] = {
+        {"scroll region", "\\033[5;10r",
+         [&](PtyTerminal& t) { return firstRow(t, "\x1b[2J\x1b[1;1Htop\x1b[25;1H\n").rfind("top", 0) != 0; }},
+        {"origin mode", "\\033[5;10r\\033[?6h",
+         [&](PtyTerminal& t) { return firstRow(t, "\x1b[2J\x1b[5;10r\x1b[1;1HO\x1b[r").rfind("O", 0) == 0; }},
+        {"insert mode", "\\033[4h",
+         [&](PtyTerminal& t) { return firstRow(t, "\x1b[2J\x1b[1;1Hab\x1b[1;1Hc").rfind("cb ", 0) == 0; }},
+        {"autowrap off", "\\033[?7l",
+         [&](PtyTerminal& t) {
+             t.feedModel("\x1b[2J\x1b[1;80Hxy");
+             return t.cell(1, 2).text == "y";
+         }},
+        {"G0 line drawing", "\\033(0",
+         [&](PtyTerminal& t) { return firstRow(t, "\x1b[2J\x1b[1;1Hq").rfind("q", 0) == 0; }},
+        {"G1 line drawing shifted out", "\\033)0\\016",
+         [&](PtyTerminal& t) { return firstRow(t, "\x1b[2J\x1b[1;1Hq").rfind("q", 0) == 0; }},
+        {"application keypad", "\\033=", [](PtyTerminal& t) { return t.keyBytes(VTERM_KEY_KP_1) == "1"; }},
+        {"application cursor keys", "\\033[?1h", [](PtyTerminal& t) { return t.keyBytes(VTERM_KEY_UP) == "\x1b[A"; }},
+        {"mouse button and motion reports", "\\033[?1002h\\033[?1006h",
+         [](PtyTerminal& t) { return !t.mouseReporting(); }},
+        {"mouse any-motion reports", "\\033[?1003h", [](PtyTerminal& t) { return !t.mouseReporting(); }},
+        {"bracketed paste", "\\033[?2004h", [](PtyTerminal& t) { return t.pasteBytes().empty(); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string exe = bindTagBook("quire-mode-" + std::to_string(++n),
+                                            std::string("[X -P:printf ") + c.left + "] leaves a mode");
+        PtyTerminal t{25, 80};
+        std::string error;
+        ASSERT_TRUE(t.start(exe, {}, &error)) << error;
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
+        t.pump(100);
+        std::vector<std::string> page;
+        for (int y = 1; y <= 25; ++y) page.push_back(t.rowText(y));
+        t.send("x");
+        const auto samePage = [&] {
+            for (int y = 1; y <= 25; ++y) {
+                if (t.rowText(y) != page[static_cast<std::size_t>(y - 1)]) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rawOutput().find("Executing PRINTF") != std::string::npos; }))
+            << t.screenText();
+        t.pump(300);
+        EXPECT_TRUE(t.altScreen());
+        EXPECT_TRUE(samePage()) << t.screenText();
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+        EXPECT_TRUE(t.terminalGivenBack());
+        EXPECT_TRUE(c.off(t)) << t.screenText();
+    }
 }
 
 }  // namespace

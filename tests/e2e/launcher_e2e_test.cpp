@@ -215,5 +215,32 @@ TEST(LauncherModes, ModesAProgramLeavesAreResetBeforeTheRedrawAndAtTheEnd) {
     }
 }
 
+// Control and C1 bytes in a tag's name reach the terminal as their code
+// page 437 glyphs on the "Executing " line, never as themselves: ESC [2J
+// clears nothing, 9Bh starts no sequence.
+TEST(LauncherName, ControlBytesOfTheNameAreShownAsGlyphs) {
+    const std::string exe = bindTagBook("quire-raw-name", "[X:\x1b[2J\x9b" "31m\x07] raw bytes");
+    PtyTerminal t{25, 80};
+    t.setEnv("PATH", "/nonexistent");
+    std::string error;
+    ASSERT_TRUE(t.start(exe, {}, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
+    t.pump(100);
+    t.send("x");
+    // U+2190 for 1Bh, U+00A2 for 9Bh, U+2022 for 07h.
+    const std::string shown = "\u2190[2J\u00a2" "31M\u2022";
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(10).find(shown + " not found.") != std::string::npos; }))
+        << t.screenText();
+    t.send(" ");
+    t.pump(200);
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    const std::string normal = t.screenText();
+    EXPECT_NE(normal.find("Executing " + shown), std::string::npos) << normal;
+    const std::string raw = t.rawOutput();
+    EXPECT_EQ(raw.find("\x1b[2J\x9b"), std::string::npos);
+    EXPECT_EQ(raw.find('\a'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quire::e2e

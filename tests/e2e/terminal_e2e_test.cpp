@@ -3,6 +3,10 @@
 // its last row (see terminal_probe.cpp for its layout).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "tests/e2e/PtyTerminal.h"
 
@@ -225,6 +229,37 @@ TEST_F(TerminalProbe, SignalsGiveTheTerminalBackAndEndTheProgram) {
         EXPECT_FALSE(t->mouseReporting()) << sig;
         t.reset();
     }
+}
+
+// While a program runs it owns the terminal: SIGINT and SIGQUIT (which the
+// terminal sends it) leave quire waiting; SIGTERM and SIGHUP end quire with
+// 128 + the signal and remove the swap file first.
+TEST_F(TerminalProbe, EndingSignalsDuringAProgramRemoveTheSwapFile) {
+    const std::string dir = ::testing::TempDir() + "/quire-probe-swap-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string swap = dir + "/quire-probe-swap";
+    env = {{"TMPDIR", dir}};
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        open();
+        t->send("*");
+        ASSERT_TRUE(t->pumpUntil([&] { return t->screenText().find("running ") != std::string::npos; }))
+            << t->screenText();
+        const std::string text = t->screenText();
+        const pid_t program = std::atoi(text.c_str() + text.find("running ") + 8);
+        ASSERT_GT(program, 0) << text;
+        EXPECT_TRUE(std::filesystem::exists(swap)) << sig;
+        ::kill(t->pid(), SIGINT);
+        ::kill(t->pid(), SIGQUIT);
+        t->pump(300);
+        EXPECT_TRUE(t->running()) << sig;
+        EXPECT_TRUE(std::filesystem::exists(swap)) << sig;
+        ::kill(t->pid(), sig);
+        EXPECT_EQ(t->waitExit(), 128 + sig) << sig;
+        EXPECT_FALSE(std::filesystem::exists(swap)) << sig;
+        ::kill(program, SIGKILL);
+        t.reset();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // A terminal closed under the program while SIGHUP cannot reach it: the

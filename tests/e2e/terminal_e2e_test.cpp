@@ -231,6 +231,35 @@ TEST_F(TerminalProbe, SignalsGiveTheTerminalBackAndEndTheProgram) {
     }
 }
 
+// A terminal that reports a size of 0x0 has reported none: LINES and
+// COLUMNS give it, each one that is not a number the terminfo entry
+// (xterm-256color: 80x24).
+TEST_F(TerminalProbe, NoReportedSizeFallsBackToLinesColumnsThenTerminfo) {
+    struct Case {
+        std::optional<std::string> lines, columns;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"25", "100", "rows=25 cols=100"},
+        {std::nullopt, std::nullopt, "rows=24 cols=80"},
+        {"many", "90", "rows=24 cols=90"},
+    };
+    for (const Case& c : cases) {
+        t = std::make_unique<PtyTerminal>(25, 80);
+        t->reportSize(0, 0);
+        t->captureStderr(true);
+        t->setEnv("LINES", c.lines);
+        t->setEnv("COLUMNS", c.columns);
+        std::string error;
+        ASSERT_TRUE(t->start(TERMINAL_PROBE_EXE, {}, &error)) << error;
+        EXPECT_TRUE(t->pumpUntil([&] { return t->rowText(9).rfind(c.shown + " ", 0) == 0; }))
+            << c.shown << "\n" << t->screenText() << t->stderrText();
+        t->send("!");
+        EXPECT_EQ(t->waitExit(), 0);
+        t.reset();
+    }
+}
+
 // While a program runs it owns the terminal: SIGINT and SIGQUIT (which the
 // terminal sends it) leave quire waiting; SIGTERM and SIGHUP end quire with
 // 128 + the signal and remove the swap file first.

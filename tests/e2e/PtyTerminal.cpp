@@ -112,6 +112,10 @@ bool PtyTerminal::start(const std::string& program, const std::vector<std::strin
         // Signals that dump core leave no core file behind the tests.
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        if (fileSizeLimit_ >= 0) {
+            const rlimit fileSize{static_cast<rlim_t>(fileSizeLimit_), static_cast<rlim_t>(fileSizeLimit_)};
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        }
         ::execv(program.c_str(), argv.data());
         const char* msg = "exec failed\n";
         (void)!::write(STDERR_FILENO, msg, std::strlen(msg));

@@ -68,6 +68,8 @@ public:
     void captureStderr(bool on) { captureStderr_ = on; }
     // The program starts with this signal blocked.
     void blockSignal(int sig) { blocked_.push_back(sig); }
+    // The program starts with this file-size limit in bytes (ulimit -f).
+    void limitFileSize(long bytes) { fileSizeLimit_ = bytes; }
     // The size the pseudo-terminal reports at the start (the model keeps
     // the size it was made with): 0x0 is a terminal that reports none.
     void reportSize(int rows, int columns) { reported_ = {rows, columns}; }
@@ -170,7 +172,8 @@ private:
     int mouseMode_ = 0;
     std::vector<int> blocked_;
     std::optional<std::pair<int, int>> reported_;
-    int outputHold_ = -1;  // the terminal's program side, for holdOutput
+    int outputHold_ = -1;
+    long fileSizeLimit_ = -1;  // the terminal's program side, for holdOutput
     std::string* captured_ = nullptr;  // where the model's answers go instead of the program
 };
 

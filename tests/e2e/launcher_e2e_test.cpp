@@ -242,5 +242,39 @@ TEST(LauncherName, ControlBytesOfTheNameAreShownAsGlyphs) {
     EXPECT_EQ(raw.find('\a'), std::string::npos);
 }
 
+// Under a file-size limit below the memory image (ulimit -f 64), storing
+// the image fails in either store: the reader sees "Cannot execute " with
+// the viewer intact, no swap file is left, and the page comes back.
+TEST(LauncherLimits, AFileSizeLimitBelowTheImageFailsTheRunNotTheViewer) {
+    const std::string dir = ::testing::TempDir() + "/quire-fsize-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string exe = bindTagBook("quire-fsize", "[X:true] runs true");
+    PtyTerminal t{25, 80};
+    t.setEnv("TMPDIR", dir);
+    t.limitFileSize(64 * 1024);
+    std::string error;
+    ASSERT_TRUE(t.start(exe, {}, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
+    t.pump(100);
+    std::vector<std::string> page;
+    for (int y = 1; y <= 25; ++y) page.push_back(t.rowText(y));
+    t.send("x");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(10).find("Cannot execute TRUE   Press any key.") != std::string::npos; }))
+        << t.screenText() << (t.running() ? "" : "ended: " + std::to_string(t.waitExit(0).value_or(-1)));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    t.send(" ");
+    ASSERT_TRUE(t.pumpUntil([&] {
+        for (int y = 1; y <= 25; ++y) {
+            if (t.rowText(y) != page[static_cast<std::size_t>(y - 1)]) return false;
+        }
+        return true;
+    })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace quire::e2e

@@ -218,10 +218,12 @@ private:
     std::string mouseOn() const { return options_.mouse ? std::string(kMouseOn) : std::string(); }
     std::string mouseOff() const { return options_.mouse ? std::string(kMouseOff) : std::string(); }
     void showTooSmallNotice(int columns, int rows);
-    // The bytes that end the pause after a program, with the cursor on the
-    // prompt's row, the last: the modes reset, the cursor at the start of
-    // that row and shown.
-    std::string endOfPauseText() const;
+    // The bytes that end the pause after a program on a terminal of
+    // `now`'s size, with the cursor on the prompt's row, the last: the modes
+    // reset, the cursor at the start of that row and shown.
+    static std::string endOfPauseText(const TerminalCaps& now);
+    // What a signal in that pause sends: the same and a line end.
+    static void setPauseSignalText(const TerminalCaps& now);
 
     TerminalCaps caps_;
     PresenterState state_;
@@ -323,11 +325,7 @@ void TtyTerminal::updateSignalText() {
     std::memcpy(gSignalRestore.text, restore.data(), gSignalRestore.length);
     gSignalRestore.shapeLength = std::min(caps_.resetShape.size(), sizeof gSignalRestore.shapeText);
     std::memcpy(gSignalRestore.shapeText, caps_.resetShape.data(), gSignalRestore.shapeLength);
-    // The pause after a program: the modes it left reset and the cursor,
-    // hidden on the prompt's row (the last), shown on a line of its own.
-    const std::string pause = endOfPauseText() + "\r\n";
-    gSignalRestore.pauseLength = std::min(pause.size(), sizeof gSignalRestore.pauseText);
-    std::memcpy(gSignalRestore.pauseText, pause.data(), gSignalRestore.pauseLength);
+    setPauseSignalText(caps_);
     gSignalRestore.active = fullScreen_ ? kRestoreScreen : 0;
 }
 
@@ -533,8 +531,14 @@ void TtyTerminal::enterFullScreen() {
     updateSignalText();
 }
 
-std::string TtyTerminal::endOfPauseText() const {
-    return planModeReset(caps_) + planRegionReset(caps_) + caps_.format(caps_.cup, caps_.rows - 1, 0) + caps_.cnorm;
+std::string TtyTerminal::endOfPauseText(const TerminalCaps& now) {
+    return planModeReset(now) + planRegionReset(now) + now.format(now.cup, now.rows - 1, 0) + now.cnorm;
+}
+
+void TtyTerminal::setPauseSignalText(const TerminalCaps& now) {
+    const std::string pause = endOfPauseText(now) + "\r\n";
+    gSignalRestore.pauseLength = std::min(pause.size(), sizeof gSignalRestore.pauseText);
+    std::memcpy(gSignalRestore.pauseText, pause.data(), gSignalRestore.pauseLength);
 }
 
 // The pause after a program run: the prompt in ANSI colours on the given
@@ -543,18 +547,21 @@ std::string TtyTerminal::endOfPauseText() const {
 // puts them back too.
 KeyEvent TtyTerminal::waitKeyOnNormalScreen(int row, std::string_view text, TextAttribute attr) {
     if (fullScreen_) return waitKey();
+    // The size now (the terminal may have been resized while the program
+    // ran; taking the screen again reports that as a resize): the prompt
+    // stays on the screen.
     winsize ws{};
     const bool sized = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
+    TerminalCaps now = caps_;
     if (sized) {
-        // The program may have changed the size; the prompt stays on the screen.
-        caps_.columns = ws.ws_col;
-        caps_.rows = ws.ws_row;
-        updateSignalText();
+        now.columns = ws.ws_col;
+        now.rows = ws.ws_row;
+        setPauseSignalText(now);
     }
-    row = std::clamp(row, 1, caps_.rows);
+    row = std::clamp(row, 1, now.rows);
     // First the modes that leave the cursor where the program left it, so
     // that what follows is written as it is meant.
-    std::string out = caps_.civis + planModeReset(caps_);
+    std::string out = now.civis + planModeReset(now);
     // The program's output may not have ended its last line. A full line of
     // blanks then "\r" leaves the cursor at the start of the line it stood on
     // when that was at its first column (the wrap is deferred at the last
@@ -566,8 +573,8 @@ KeyEvent TtyTerminal::waitKeyOnNormalScreen(int row, std::string_view text, Text
     }
     // The scroll region and origin mode go back without losing the cursor's
     // line (DECSC/DECRC around them), so the prompt's row is the screen's.
-    out += planRegionResetInPlace(caps_);
-    out += caps_.format(caps_.cup, row - 1, 0) + caps_.el;
+    out += planRegionResetInPlace(now);
+    out += now.format(now.cup, row - 1, 0) + now.el;
     static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
     out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]) + ";" +
@@ -576,15 +583,13 @@ KeyEvent TtyTerminal::waitKeyOnNormalScreen(int row, std::string_view text, Text
     out.append("\x1b[0m");
     termios saved{};
     const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    gSignalRestore.active = kRestoreModes;
     if (tty) {
         termios raw = saved;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        gSignalRestore.active = kRestoreModes;
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    } else {
-        gSignalRestore.active = kRestoreModes;
     }
     send(out);
     // One key through the key reader (a key's whole sequence is one key);
@@ -608,7 +613,7 @@ KeyEvent TtyTerminal::waitKeyOnNormalScreen(int row, std::string_view text, Text
     }
     // The prompt's line ends; the modes the program left are gone on the
     // normal screen too, for a way out from here.
-    send("\r\n" + endOfPauseText());
+    send("\r\n" + endOfPauseText(now));
     if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     gSignalRestore.active = 0;
     return e;

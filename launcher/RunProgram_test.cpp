@@ -187,6 +187,18 @@ TEST_F(RunProgramTest, EngineResultMessages) {
     }
 }
 
+// Ctrl-Break at the pause after a program ends quire with 255 and ^C, as at
+// every other wait, instead of counting as the key that returns.
+TEST_F(RunProgramTest, CtrlBreakAtThePauseEndsWith255) {
+    script(root / "bin" / "prog");
+    auto h = viewer("[X:prog]");
+    h->backend.key('X').ctrlBreak();
+    EXPECT_EQ(h->run(), 255);
+    EXPECT_NE(h->backend.stdoutText.find("Press any key to return to text viewer\n^C\n"), std::string::npos)
+        << h->backend.stdoutText;
+    EXPECT_FALSE(h->backend.fullScreen);
+}
+
 TEST_F(RunProgramTest, PauseUnlessNoPauseAndScreenTakenBack) {
     script(root / "bin" / "prog");
     {

@@ -1,7 +1,7 @@
 // Running a tagged program. The screen is given back before the run and
 // taken again afterwards; messages after a failure are centred on rows
 // 10..13 of the viewer's screen, the pause after a success is shown on the
-// normal screen under the program's own output.
+// last row of the normal screen, under the program's own output.
 #include "launcher/ProgramTags.h"
 #include "launcher/RunProgram.h"
 #include "platform/Files.h"

@@ -13,10 +13,16 @@
 // screen before the screen is given back) costs nothing.
 //
 // Giving the terminal back: leaveFullScreen and the destructor put the
-// terminal's modes and the normal screen back (mouse reporting off). A
-// SIGINT, SIGTERM, SIGHUP or SIGQUIT does the same with async-signal-safe
-// calls and then ends the process with the signal's default action; one that
-// comes in the pause on the normal screen puts the modes back.
+// terminal's modes and the normal screen back (mouse reporting off); taking
+// it again after a program (or a suspend) first resets the modes that one
+// may have left. The screen's writes wait for the terminal as long as it
+// takes, and a signal interrupts them. A SIGINT, SIGTERM, SIGHUP or SIGQUIT
+// gives the terminal back with async-signal-safe calls, writing only what
+// the terminal takes within about a second (a terminal that has stopped
+// reading never holds quire's end), removes the file named for fatal
+// signals (the swap file), and ends the process with the signal's default
+// action; one that comes in the pause on the normal screen puts the modes
+// back.
 #include "platform/TerminalBackend.h"
 
 #include <fcntl.h>

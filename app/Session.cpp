@@ -60,9 +60,7 @@ int runSession(Backend& backend, BookImage& image, ViewerSetup setup) {
     ArenaOwner arena;
     SwapEngine engine;
     try {
-        initVideo(con);
-        initWindows(con);
-        initKeyboard(con);
+        startConsole(con);
         // The swap engine starts last; its exit procedure runs when this
         // scope ends, by a return or by ProgramExit.
         const bool haveArena = createArena(arena.arena, kSessionRoom + kImageSize);

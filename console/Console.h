@@ -99,6 +99,12 @@ struct Console {
 // The exit code when the terminal went away, as a shell reports a hangup.
 constexpr int kHangupExitCode = 128 + 1;
 
+// Starts the console over its backend in the order the program needs: the
+// video, then the windows (their cursor shape follows the video segment),
+// then the keyboard (its screen kind follows the video mode). Everything that
+// runs the viewer on a console starts it here.
+void startConsole(Console& con);
+
 // ---- Video detection and screen access -------------------------------------
 std::uint8_t getVideoMode(const Console& con);
 void setVideoMode(Console& con, std::uint8_t mode);

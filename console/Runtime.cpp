@@ -1,7 +1,7 @@
 // The console run-time: the current text attribute, the text window, console
 // text output at the cursor with wrapping and scrolling, clearing, insert and
-// delete line, the timed pause, the key test, the screen size and the end of
-// the program.
+// delete line, the timed pause, the key test, the screen size, the start of
+// the console and the end of the program.
 //
 // The text window is kept in absolute 1-based screen coordinates; gotoXY,
 // whereX and whereY, and therefore every caller of the run-time, work in
@@ -98,6 +98,12 @@ Console::Console(Backend& b) : backend(b), info(b.display()) {
 }
 
 void endProgram(int code) { throw ProgramExit{code}; }
+
+void startConsole(Console& con) {
+    initVideo(con);
+    initWindows(con);
+    initKeyboard(con);
+}
 
 TextAttribute textAttr(const Console& con) { return con.runtime.textAttr; }
 

@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quire::BookImage image = book;
     quire::HeadlessBackend backend(25);
     quire::Console con(backend);
-    quire::initVideo(con);
-    quire::initWindows(con);
+    quire::startConsole(con);
     quire::Viewer viewer(con, image);
     viewer.st.lineCount = image.lineCount();
     viewer.st.screenRows = 25;

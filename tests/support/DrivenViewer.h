@@ -220,9 +220,7 @@ struct DrivenViewer {
                  const std::string& directory)
         : backend(rows, depth, noColor), book(std::move(image)), con(backend),
           session(con, book, setup(std::move(args), directory)) {
-        initVideo(con);
-        initWindows(con);
-        initKeyboard(con);
+        startConsole(con);
         session.output.printer = &printer;
         session.output.files = &files;
         session.launch.hooks = SwapHooks{&programs, &FakePrograms::init, &FakePrograms::exec, &FakePrograms::shutdown};

@@ -21,9 +21,7 @@ public:
     explicit ViewerHarness(BookImage image, int rows = 25, ColourDepth depth = ColourDepth::Colour256,
                            std::vector<std::string> args = {}, bool noColor = false)
         : backend(rows, depth, noColor), book(std::move(image)), con(backend), session(con, book, makeSetup(std::move(args))) {
-        initVideo(con);
-        initWindows(con);
-        initKeyboard(con);
+        startConsole(con);
     }
 
     // Start-up as the program does it; returns the exit code when start-up

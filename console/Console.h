@@ -140,6 +140,9 @@ void clearScreen(Console& con);   // the text window, in the current attribute
 void clearToEndOfLine(Console& con);
 void insertLine(Console& con);    // at the cursor row, inside the window
 void deleteLine(Console& con);
+// Pushes the screen to the user with the scrolls recorded since the last
+// present, then forgets those scrolls.
+void presentScreen(Console& con);
 void delayMs(Console& con, int milliseconds);
 // True when a key is waiting. A job polls here for Esc while it works, so
 // what it wrote on the screen (progress, its status row) is pushed to the

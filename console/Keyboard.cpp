@@ -121,7 +121,7 @@ bool endsEditing(std::uint8_t key, bool extended) {
 }  // namespace
 
 std::uint8_t readKey(Console& con) {
-    con.backend.present(con.screen);
+    presentScreen(con);
     for (;;) {
         const KeyEvent e = con.backend.waitKey();
         switch (e.kind) {
@@ -151,7 +151,7 @@ std::uint8_t readKey(Console& con) {
                     return 0;
                 }
                 refreshScreenSize(con);
-                con.backend.present(con.screen);
+                presentScreen(con);
                 break;
         }
     }

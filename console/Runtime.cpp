@@ -180,15 +180,20 @@ void deleteLine(Console& con) {
     scrollWindowRows(con, y, con.runtime.windowY2, 1);
 }
 
+void presentScreen(Console& con) {
+    con.backend.present(con.screen, con.screen.pendingScrolls);
+    con.screen.pendingScrolls.clear();
+}
+
 void delayMs(Console& con, int milliseconds) {
-    con.backend.present(con.screen);
+    presentScreen(con);
     con.backend.delay(milliseconds);
 }
 
 bool keyPressed(Console& con) {
     const std::int64_t now = con.backend.nowMs();
     if (con.keyboard.lastPollPresentMs == INT64_MIN || now - con.keyboard.lastPollPresentMs >= kPollPresentMs) {
-        con.backend.present(con.screen);
+        presentScreen(con);
         con.keyboard.lastPollPresentMs = now;
     }
     return con.backend.keyWaiting();

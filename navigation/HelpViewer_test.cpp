@@ -267,7 +267,7 @@ TEST_F(HelpFile, ReadErrorKeepsTheLinesSoFarAndWaits) {
     auto h = viewer();
     DosTextReader r = readerOver("one\r\ntwo\r\nthree\r\n", 5, 5);  // reads past the fifth byte fail
     EXPECT_THROW(showHelpText(h->v, r), ProgramExit);  // the script ends in the wait for a key
-    h->backend.present(h->con.screen);
+    presentScreen(h->con);
     EXPECT_EQ(trimmed(inner(*h, 3)), "one");
     EXPECT_EQ(trimmed(inner(*h, 4)), "");
     EXPECT_EQ(h->row(25).substr(32, 15), " Press any key ");

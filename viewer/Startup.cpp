@@ -142,7 +142,7 @@ void restoreScreen(Viewer& v) {
     setTextWindow(con, 1, 1, kScreenColumns, screenBottomRow(con));
     setTextAttr(con, v.startAttr);
     clearScreen(con);
-    con.backend.present(con.screen);
+    presentScreen(con);
     con.backend.leaveFullScreen();
     v.screenGivenBack = true;
 }

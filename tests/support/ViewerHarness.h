@@ -33,7 +33,7 @@ public:
         } catch (const ProgramExit& e) {
             return e.code;
         }
-        backend.present(con.screen);
+        presentScreen(con);
         return kRunning;
     }
 

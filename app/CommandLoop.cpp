@@ -56,7 +56,7 @@ void dispatchExtended(Session& session, std::uint8_t code) {
     case kScanAltC:
         if (isColourDisplay(v.con)) nextScheme(v);
         break;
-    case kScanF1: showHelp(v); break;
+    case kScanF1: showHelp(v, session.nav); break;
     default: break;
     }
 }
@@ -80,7 +80,7 @@ void dispatchOrdinary(Session& session, std::uint8_t key) {
             openSectionMenu(v, session.nav);
         }
         break;
-    case 'H': showHelp(v); break;
+    case 'H': showHelp(v, session.nav); break;
     case 'I': showInfoScreen(v); break;
     case 'M':
         if (v.book.sectionTitleCount() >= 2) openSectionMenu(v, session.nav);
@@ -111,9 +111,9 @@ bool handleKey(Session& session, std::uint8_t key, bool extended) {
         extended = false;
         v.con.keyboard.extendedKey = false;
         s.lastKey = 'M';
-    } else if (s.enterRepeats) {
-        s.enterRepeats = !extended && s.lastKey == kEnter;
-        if (s.enterRepeats) s.lastKey = 'R';
+    } else if (session.search.enterRepeats) {
+        session.search.enterRepeats = !extended && s.lastKey == kEnter;
+        if (session.search.enterRepeats) s.lastKey = 'R';
     }
     if (extended) {
         dispatchExtended(session, s.lastKey);

@@ -13,8 +13,10 @@
 
 #include "app/Session.h"
 #include "launcher/SwapEngine.h"
+#include "navigation/HelpViewer.h"
 #include "navigation/SectionMenu.h"
 #include "platform/PrinterChannel.h"
+#include "search/Find.h"
 #include "viewer/Screen.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
@@ -42,8 +44,8 @@ Session::Session(Console& console, BookImage& image, ViewerSetup setup) : viewer
 void startSession(Session& s) {
     Viewer& v = s.viewer;
     initViewer(v);
-    s.search.searchGlobal = true;
-    s.search.searchText.clear();
+    startSearch(v, s.search);
+    s.nav.helpPath = findHelpFile(v.setup);
     padSectionTitles(v, s.nav);
     if (v.book.sectionTitleCount() >= 2) {
         openSectionMenu(v, s.nav);  // draws the bars and the text when it closes

@@ -64,21 +64,18 @@ void drawBoxedBackground(Viewer& v, const MenuColours& c) {
 }
 
 // The menu lines stored after the book's last line, one per screen row, drawn
-// unshifted by the text window's renderer.
+// unshifted by the text window's renderer, which draws past the end for them.
 void drawPictureBackground(Viewer& v) {
     const std::uint8_t savedOffset = v.st.horizontalOffset;
-    const bool savedPastEnd = v.drawPastEnd;
     v.st.horizontalOffset = 0;
-    v.drawPastEnd = true;
     const int first = v.st.lineCount + 1;
     const int last = v.st.lineCount + v.book.menuScreenLines();
     for (int line = first; line <= last; ++line) {
         const int row = line - v.st.lineCount;
         if (row > v.st.screenRows) break;
-        drawTextRow(v, line, row);
+        drawTextRow(v, line, row, true);
     }
     v.st.horizontalOffset = savedOffset;
-    v.drawPastEnd = savedPastEnd;
 }
 
 void drawMenu(Viewer& v, NavigationState& nav, const MenuColours& c, MenuLayout& layout) {
@@ -92,7 +89,7 @@ void drawMenu(Viewer& v, NavigationState& nav, const MenuColours& c, MenuLayout&
     const TextAttribute attr = screenAttr(c);
     const int n = v.book.sectionTitleCount();
     for (int k = 1; k <= n; ++k) drawTitle(v, layout, k, attr);
-    drawTitle(v, layout, v.st.menuChoice, c.highlightAttr);
+    drawTitle(v, layout, nav.menuChoice, c.highlightAttr);
     setTextAttr(v.con, attr);
     // On a 24-row screen the longest three-column lists reach the hint's row;
     // the titles keep it then, so none is hidden under the hint.
@@ -285,9 +282,9 @@ void selectSection(Viewer& v, NavigationState& nav, const MenuColours& c) {
     for (;;) {
         const std::uint8_t key = upperCaseChar(readKey(con));
         const int n = v.book.sectionTitleCount();
-        drawTitle(v, layout, v.st.menuChoice, attr);
+        drawTitle(v, layout, nav.menuChoice, attr);
         if (con.keyboard.extendedKey) {
-            v.st.menuChoice = static_cast<std::uint8_t>(moveMenuChoice(layout, n, v.st.menuChoice, key));
+            nav.menuChoice = static_cast<std::uint8_t>(moveMenuChoice(layout, n, nav.menuChoice, key));
         } else if (key == kEnter || key == 'C') {
             v.promptKey = key == kEnter ? 0 : kEsc;
             hideCursor(con);
@@ -299,7 +296,7 @@ void selectSection(Viewer& v, NavigationState& nav, const MenuColours& c) {
             drawMenu(v, nav, c, layout);
             continue;
         }
-        drawTitle(v, layout, v.st.menuChoice, c.highlightAttr);
+        drawTitle(v, layout, nav.menuChoice, c.highlightAttr);
     }
 }
 
@@ -311,8 +308,8 @@ void openSectionMenu(Viewer& v, NavigationState& nav) {
     selectSection(v, nav, c);
     // A book with fewer SectionTable entries than titles is refused before
     // start-up; the check only keeps a missing entry from being read.
-    if (v.promptKey != kEsc && v.st.menuChoice <= v.book.sectionCount()) {
-        v.st.topLine = v.book.sectionStart(v.st.menuChoice);
+    if (v.promptKey != kEsc && nav.menuChoice <= v.book.sectionCount()) {
+        v.st.topLine = v.book.sectionStart(nav.menuChoice);
     }
     drawStatusBars(v);
     extendMark(v);

@@ -46,7 +46,8 @@ void padSectionTitles(Viewer& v, NavigationState& nav);
 // to the chosen section (unless cancelled) and the redraw of bars and text.
 void openSectionMenu(Viewer& v, NavigationState& nav);
 // The menu proper over a screen already cleared in the menu colours. Leaves
-// promptKey 0 (chosen) or kEsc (cancelled); does not return when the reader quits.
+// the highlighted title in nav.menuChoice and promptKey 0 (chosen) or kEsc
+// (cancelled); does not return when the reader quits.
 void selectSection(Viewer& v, NavigationState& nav, const MenuColours& colours);
 
 // The layout for n titles of maxTitleLength characters, without any cut.

@@ -56,7 +56,7 @@ void showHit(Viewer& v, SearchState& s, int line, int pos) {
     const int length = static_cast<int>(s.searchText.size());
     for (const int x : shownColumns(v, line, pos, length)) {
         const std::uint8_t ch = readScreenChar(v.con, x, row);
-        writeAttrText(v.con, x, row, v.findHighlightAttr, std::string(1, static_cast<char>(ch)));
+        writeAttrText(v.con, x, row, s.findHighlightAttr, std::string(1, static_cast<char>(ch)));
     }
     clearLineKind(v.decoder);
     drawStatusBars(v);
@@ -110,6 +110,12 @@ std::vector<int> shownColumns(const Viewer& v, int n, int pos, int length) {
     return out;
 }
 
+void startSearch(const Viewer& v, SearchState& s) {
+    s.searchGlobal = true;
+    s.searchText.clear();
+    s.findHighlightAttr = isColourDisplay(v.con) ? composeAttribute(0, 3) : composeAttribute(0, 7);
+}
+
 void findText(Viewer& v, SearchState& s, bool isRepeat) {
     if (isRepeat) {
         scan(v, s, s.resumeLine, true);
@@ -117,7 +123,7 @@ void findText(Viewer& v, SearchState& s, bool isRepeat) {
     }
     s.searchText = askText(v, "Text to find: ", s.searchText);
     if (s.searchText.size() > kSearchTextCapacity) s.searchText.resize(kSearchTextCapacity);
-    v.st.enterRepeats = v.promptKey != kEsc;
+    s.enterRepeats = v.promptKey != kEsc;
     if (v.promptKey == kEsc) {
         drawStatusBars(v);
         return;

@@ -27,7 +27,7 @@ struct Rig : RecordingRig {
     std::vector<int> highlighted(int row) const {
         std::vector<int> xs;
         for (int x = 1; x <= kScreenColumns; ++x) {
-            if (backend.cell(x, row).attr == v.findHighlightAttr) xs.push_back(x);
+            if (backend.cell(x, row).attr == session.search.findHighlightAttr) xs.push_back(x);
         }
         return xs;
     }
@@ -200,7 +200,7 @@ TEST(FindRepeat, EscAtTextPromptKeepsTextAndDisarmsEnter) {
     r.backend.key('F').keys("Line 9").key(27).key(13);  // cancelled; Enter does nothing
     EXPECT_EQ(r.run(), kScriptEnded);
     EXPECT_EQ(r.session.search.searchText, "Line 2");
-    EXPECT_FALSE(r.v.st.enterRepeats);
+    EXPECT_FALSE(r.session.search.enterRepeats);
     EXPECT_EQ(r.session.search.resumeLine, 3);
 }
 

@@ -112,7 +112,7 @@ TEST(MenuChoice, DownAndEnterOpenTheSectionAndRedraw) {
     ViewerHarness h(menuBook(3).build());
     h.backend.extended(kScanDown).key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
-    EXPECT_EQ(h.v.st.menuChoice, 2);
+    EXPECT_EQ(h.session.nav.menuChoice, 2);
     EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(2));
     EXPECT_EQ(trimmed(h.row(2)), "S2 line 1");
     EXPECT_NE(h.row(1).find("\x15-Section 2"), std::string::npos);
@@ -158,7 +158,7 @@ TEST(MenuChoice, RightFromTheTwelfthOfThirtyFourTitlesLandsOnTheTwentyFourth) {
     for (int i = 1; i < 12; ++i) h.backend.extended(kScanDown);
     h.backend.extended(kScanRight).key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
-    EXPECT_EQ(h.v.st.menuChoice, 24);
+    EXPECT_EQ(h.session.nav.menuChoice, 24);
     EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(24));
 }
 
@@ -348,7 +348,9 @@ TEST(PictureMenu, MenuLinesMakeTheBackgroundWithoutBorderOrHint) {
         g.backend.key('M').key('c');
         EXPECT_EQ(g.run(), kScriptEnded);
         EXPECT_EQ(g.v.st.horizontalOffset, 3);
-        EXPECT_FALSE(g.v.drawPastEnd);
+        // The text window draws no line past the end once the menu is gone.
+        drawTextRow(g.v, g.v.st.lineCount + 1, 2);
+        EXPECT_EQ(trimmed(g.liveRow(2)), "");
         EXPECT_EQ(g.cell(1, 1).attr, g.v.colours.barAttr);
     }
 }
@@ -417,7 +419,7 @@ TEST(ShippedHelp, HAndF1ShowItWholeAndTheTextComesBack) {
             auto h = std::make_unique<ViewerHarness>(menuBook(3).build());
             h->backend.key('C');
             EXPECT_EQ(h->start(), ViewerHarness::kRunning);
-            h->v.helpPath = shippedHelpPath();
+            h->session.nav.helpPath = shippedHelpPath();
             h->v.helpFound = true;
             if (f1) {
                 h->backend.extended(kScanF1);

@@ -1,8 +1,7 @@
 // The help viewer: the lookup of HELP.DOC, and HELP.DOC (or the built-in
 // help) read as a text file through the platform's file reads and text
-// decoding, shown a page at a
-// time on a bordered panel in the panel colours with each key name (the
-// text up to the first colon) in yellow.
+// decoding, shown a page at a time on a bordered panel in the panel colours
+// with each key name (the text up to the first colon) in yellow.
 //
 // Absolute 1-based screen coordinates: the panel covers the whole screen,
 // line n of a page stands on row n + 2 starting at column 2, and nothing is

@@ -1,6 +1,6 @@
 // The help viewer: HELP.DOC, looked up at start-up, or the help built into
-// quire when none was found, on a bordered full-screen panel, each line's key name up to its
-// first colon in yellow. A help text longer than the panel pages with PgDn
+// quire when none was found, on a bordered full-screen panel, each line's key
+// name up to its first colon in yellow. A help text longer than the panel pages with PgDn
 // and PgUp, the arrows, Home and End; any other key closes it, after which
 // the bars and the text window are drawn again.
 //

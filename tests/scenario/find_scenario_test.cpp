@@ -132,6 +132,25 @@ TEST(FindHighlight, ShiftMarginAndHiddenPrefix) {
     EXPECT_EQ(r.backend.rowText(2).substr(17, 6), "target");
 }
 
+// The hit stands in black on cyan on a colour display and in black on light
+// grey on a monochrome one, the rest of its row in the normal colours.
+TEST(FindHighlight, ColoursFollowTheDisplay) {
+    struct Case {
+        ColourDepth depth;
+        TextAttribute highlight, normal;
+    };
+    for (const Case& c : {Case{ColourDepth::Colour256, 0x30, 0x07}, Case{ColourDepth::Monochrome, 0x70, 0x07}}) {
+        ViewerHarness h(numberedBook(30).build(), 25, c.depth);
+        ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+        h.backend.key('F').keys("Line 20").key(13).key('G');
+        EXPECT_EQ(h.run(), kScriptEnded);
+        // Line 20 stands in row 12 (the window's top line is 10).
+        ASSERT_EQ(h.row(12).substr(0, 7), "Line 20");
+        for (int x = 1; x <= 7; ++x) EXPECT_EQ(h.cell(x, 12).attr, c.highlight) << x;
+        EXPECT_EQ(h.cell(8, 12).attr, c.normal);
+    }
+}
+
 // ---- Repeats ----------------------------------------------------------------------
 
 TEST(FindRepeat, RunsToTheEndAndDoesNotWrap) {

@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.backend.beforeKey = [&] {
         started = true;
         checkAlways(rig.v);
-        if (rig.con.keyboard.acceptResize) checkBetweenCommands(rig.v);
+        if (rig.con.keyboard.waiting.resize) checkBetweenCommands(rig.v);
     };
     rig.backend.onPresent = [&](const TextScreen& s, std::span<const quire::ScrollOp> scrolls) {
         checkScreen(s, scrolls);

@@ -1,11 +1,10 @@
 // The viewer core's state: one Viewer value owns the reader's window on the
-// book, bookmark, marked block, colours and the status-row answer, and
-// points at the console and the book image. The subsystems over the core
-// keep their own state (search: the find highlight and the Enter repeat;
-// navigation: the help file and the menu choice; output, launcher); the
-// Session in app/ holds them all. The core's services are declared in the headers named
-// for them: Screen.h, TextWindow.h, StatusBar.h, Colours.h, Bookmark.h and
-// Questions.h.
+// book, bookmark, marked block and colours, and points at the console and
+// the book image. The subsystems over the core keep their own state (search:
+// the find highlight and the Enter repeat; navigation: the help file and the
+// menu choice; output, launcher); the Session in app/ holds them all. The
+// core's services are declared in the headers named for them: Screen.h,
+// TextWindow.h, StatusBar.h, Colours.h, Bookmark.h and Questions.h.
 //
 // Screen coordinates are 1-based (columns 1..80, rows 1..screenRows); book
 // lines are 1-based. Row 1 is the top bar, row screenRows the bottom bar and
@@ -73,7 +72,6 @@ struct Viewer {
     // The top bar names F1: help is at hand (HELP.DOC where the help viewer
     // finds one, else the built-in text).
     bool helpFound = false;
-    std::uint8_t promptKey = 0;
     bool screenGivenBack = false;  // restoreScreen gave the terminal back; setUpScreen takes it again
 };
 

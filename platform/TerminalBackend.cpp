@@ -42,7 +42,8 @@
 #include <optional>
 #include <vector>
 
-#include "pc/Utf8.h"
+#include "pc/Attributes.h"
+#include "pc/CodePage437.h"
 #include "platform/Presenter.h"
 #include "platform/SignalCleanup.h"
 #include "platform/TerminalInput.h"
@@ -176,12 +177,6 @@ extern "C" void restoreTerminalOnSignal(int sig) {
     ::raise(sig);
 }
 
-// Each byte as the UTF-8 of its code page 437 glyph, control codes included,
-// so that no byte of a book reaches the terminal as itself.
-void appendGlyphs(std::string& out, std::string_view cp437) {
-    for (const char c : cp437) appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
-}
-
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Mouse reporting: button events in the SGR form (the wheel is all quire reads).
@@ -196,7 +191,7 @@ public:
     bool start(std::string& error);
 
     DisplayInfo display() override;
-    void present(TextScreen& screen) override;
+    void present(const TextScreen& screen, std::span<const ScrollOp> scrolls) override;
     KeyEvent waitKey() override;
     bool keyWaiting() override;
     void delay(int milliseconds) override;
@@ -349,13 +344,10 @@ DisplayInfo TtyTerminal::display() {
     return info;
 }
 
-void TtyTerminal::present(TextScreen& screen) {
-    if (!fullScreen_) {
-        screen.pendingScrolls.clear();
-        return;
-    }
-    pendingScrolls_.insert(pendingScrolls_.end(), screen.pendingScrolls.begin(), screen.pendingScrolls.end());
-    screen.pendingScrolls.clear();
+void TtyTerminal::present(const TextScreen& screen, std::span<const ScrollOp> scrolls) {
+    // Given back, the terminal shows none of it: the next frame is painted whole.
+    if (!fullScreen_) return;
+    pendingScrolls_.insert(pendingScrolls_.end(), scrolls.begin(), scrolls.end());
     pending_.rows = screen.rows;
     pending_.cells = screen.cells;
     pending_.cursorX = screen.cursorX;
@@ -581,11 +573,10 @@ KeyEvent TtyTerminal::waitKeyOnNormalScreen(int row, std::string_view text, Text
     // line (DECSC/DECRC around them), so the prompt's row is the screen's.
     out += planRegionResetInPlace(now);
     out += now.format(now.cup, row - 1, 0) + now.el;
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]) + ";" +
-           std::to_string(40 + kAnsi[bg]) + "m";
-    appendGlyphs(out, text);
+    const int fg = foregroundOf(attr), bg = backgroundOf(attr);
+    out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + ansiColour(fg & 7)) + ";" +
+           std::to_string(40 + ansiColour(bg)) + "m";
+    out += glyphsToUtf8(text);  // no byte of a book reaches the terminal as itself
     out.append("\x1b[0m");
     termios saved{};
     const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -627,10 +618,8 @@ KeyEvent TtyTerminal::waitKeyOnNormalScreen(int row, std::string_view text, Text
 
 void TtyTerminal::writeStdoutLine(std::string_view text) {
     flush();
-    std::string out;
-    appendGlyphs(out, text);
-    out += "\r\n";
-    send(out);
+    // Every byte as its glyph: no byte of a book reaches the terminal as itself.
+    send(glyphsToUtf8(text) + "\r\n");
 }
 
 void TtyTerminal::suspend() {
@@ -648,9 +637,7 @@ void TtyTerminal::suspend() {
     if (wasFullScreen) {
         enterFullScreen();
         if (haveLast_) {
-            TextScreen copy = last_;
-            copy.pendingScrolls.clear();
-            present(copy);
+            present(last_, {});
             flush();
         }
     }

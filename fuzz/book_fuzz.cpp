@@ -69,13 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quire::BookImage image = book;
     quire::HeadlessBackend backend(25);
     quire::Console con(backend);
-    quire::initVideo(con);
-    quire::initWindows(con);
+    quire::startConsole(con);
     quire::Viewer viewer(con, image);
     viewer.st.lineCount = image.lineCount();
     viewer.st.screenRows = 25;
     viewer.margin.assign(image.leftMargin(), ' ');
-    viewer.drawPastEnd = book.menuScreenFlag() != 0;
+    const bool pastEnd = book.menuScreenFlag() != 0;
     viewer.st.markFirst = 1;
     viewer.st.markLast = static_cast<std::uint16_t>(lines);
     static constexpr int kShifts[] = {0, 1, 7, 100, 193};
@@ -84,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < rows.size(); ++i) {
         viewer.st.horizontalOffset = static_cast<std::uint8_t>(kShifts[i % 5]);
         viewer.st.markOn = i % 3 == 1;
-        quire::drawTextRow(viewer, rows[i], 2 + rows[i] % 23);
+        quire::drawTextRow(viewer, rows[i], 2 + rows[i] % 23, pastEnd);
     }
 
     return 0;

@@ -692,7 +692,7 @@ int runToolOrThrow(const std::vector<std::string>& args, std::ostream& out, std:
     }
     int code = 0;
     if (const std::string problem = outputProblem(o, code); !problem.empty()) {
-        err << "quire-make: " << problem << (code == 2 ? " (see quire-make --help)\n" : "\n");
+        err << "quire-make: " << problem << "\n";
         return code;
     }
 

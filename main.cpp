@@ -1,8 +1,10 @@
-// quire: the viewer executable. Finds its book (in its own .quire_book
-// section, or appended by an earlier quire-make), refuses a damaged one
-// before the terminal is touched, takes the terminal and runs the session
-// (app/).
+// quire: the viewer executable. Hands a text file named on its command line
+// to quire-make to be shown; otherwise finds its book (in its own
+// .quire_book section, or appended by an earlier quire-make), refuses a
+// damaged one before the terminal is touched, takes the terminal and runs
+// the session (app/).
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +52,23 @@ std::optional<quire::BookImage> loadBook(std::string& error) {
     return quire::embeddedBook();
 }
 
+// `quire FILE [N]`: quire-make makes a book of the file and runs it with
+// this program as its viewer, in place of this process. Returns only when
+// that cannot be done, after one line on standard error.
+int showThroughQuireMake(const quire::ViewRequest& request) {
+    const std::string maker =
+        quire::findCommand("quire-make", quire::executableDirectory(), quire::getEnvironment("PATH"));
+    if (maker.empty()) {
+        std::fprintf(stderr, "quire: cannot show %s: quire-make, which makes a book of it, is neither beside quire nor on PATH\n",
+                     request.source.c_str());
+        return quire::kExitBadCommandLine;
+    }
+    const int error = quire::execInPlace(maker, quire::viewArguments(request, quire::executablePath()));
+    std::fprintf(stderr, "quire: cannot show %s: cannot run %s: %s\n", request.source.c_str(), maker.c_str(),
+                 std::strerror(error));
+    return quire::kExitBadCommandLine;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +84,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", commandLine.message.c_str());
         return quire::kExitBadCommandLine;
     }
+    const auto isRegularFile = [](const std::string& path) { return quire::fileSize(path).has_value(); };
+    if (const auto request = quire::viewRequest(commandLine, isRegularFile)) return showThroughQuireMake(*request);
     std::string error;
     std::optional<quire::BookImage> loaded = loadBook(error);
     if (!loaded) {
@@ -84,7 +105,7 @@ int main(int argc, char** argv) {
     quire::ViewerSetup setup;
     setup.args = commandLine.parameters;
     quire::TerminalOptions terminalOptions;
-    terminalOptions.mouse = !commandLine.noMouse;
+    terminalOptions.mouse = commandLine.mouse;
     setup.pathValue = quire::getEnvironment("PATH");
     setup.executableDir = quire::executableDirectory();
 

@@ -3,8 +3,10 @@
 // write per update; the terminal's bytes read in raw mode by the terminal
 // input reader (TerminalInput: read and poll, the key decoder with this
 // terminal's terminfo key strings, SIGWINCH). No curses screen is made.
-// While the screen is taken the keypad is in transmit mode and, unless
-// turned off, mouse reporting in the SGR form is on for the wheel.
+// While the screen is taken the keypad is in transmit mode and either mouse
+// reporting in the SGR form is on for the wheel (when asked for), or
+// alternate scroll mode (DECSET 1007), in which a terminal that has it sends
+// the wheel as arrow keys and leaves the mouse to the terminal's selection.
 //
 // Presenting: the text screen (80 columns by screen.rows, 1-based) is shown
 // at the terminal's top left. present() takes the frame; it reaches the
@@ -103,6 +105,9 @@ constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Mouse reporting: button events in the SGR form (the wheel is all quire reads).
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+// Alternate scroll: the wheel as cursor keys while the alternate screen shows.
+constexpr std::string_view kAltScrollOn = "\x1b[?1007h";
+constexpr std::string_view kAltScrollOff = "\x1b[?1007l";
 
 class TtyTerminal final : public TerminalBackend {
 public:
@@ -137,8 +142,8 @@ private:
     bool readEvents(int timeoutMs);
     std::optional<KeyEvent> resizeEvent();
     bool takeNewSize();
-    std::string mouseOn() const { return options_.mouse ? std::string(kMouseOn) : std::string(); }
-    std::string mouseOff() const { return options_.mouse ? std::string(kMouseOff) : std::string(); }
+    std::string mouseOn() const { return std::string(options_.mouse ? kMouseOn : kAltScrollOn); }
+    std::string mouseOff() const { return std::string(options_.mouse ? kMouseOff : kAltScrollOff); }
     void showTooSmallNotice(int columns, int rows);
 
     TerminalCaps caps_;

@@ -13,8 +13,10 @@
 namespace quire {
 
 struct TerminalOptions {
-    // Mouse reporting (for the wheel) while the screen is taken.
-    bool mouse = true;
+    // Mouse reporting (for the wheel) while the screen is taken. Without it
+    // the mouse stays the terminal's (a drag selects text) and alternate
+    // scroll mode asks the terminal to send the wheel as arrow keys.
+    bool mouse = false;
 };
 
 class TerminalBackend : public Backend {

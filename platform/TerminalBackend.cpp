@@ -3,6 +3,9 @@
 // write per update; the terminal's bytes read in raw mode by the terminal
 // input reader (TerminalInput: read and poll, the key decoder with this
 // terminal's terminfo key strings, SIGWINCH). No curses screen is made.
+// The keys come from standard input when that is a terminal, else (behind a
+// pipe, as in pagers) from the controlling terminal, /dev/tty, whose modes
+// are then the ones taken and given back.
 // While the screen is taken the keypad is in transmit mode and either mouse
 // reporting in the SGR form is on for the wheel (when asked for), or
 // alternate scroll mode (DECSET 1007), in which a terminal that has it sends
@@ -68,6 +71,7 @@ struct SignalRestore {
     volatile sig_atomic_t active = 0;
     volatile sig_atomic_t shapeSet = 0;  // the cursor shape was changed: put the default back
     termios shellModes{};
+    int keysFd = STDIN_FILENO;  // the terminal the keys come from, whose modes are taken
     char text[256] = {};
     std::size_t length = 0;
     char shapeText[32] = {};
@@ -92,7 +96,7 @@ extern "C" void restoreTerminalOnSignal(int sig) {
             if (gSignalRestore.shapeSet) writeAllSafe(gSignalRestore.shapeText, gSignalRestore.shapeLength);
             writeAllSafe(gSignalRestore.text, gSignalRestore.length);
         }
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
+        ::tcsetattr(gSignalRestore.keysFd, TCSANOW, &gSignalRestore.shellModes);
         errno = saved;
     }
     // SA_RESETHAND has put back the default action; the signal raised here
@@ -162,6 +166,8 @@ private:
     bool haveLast_ = false;
 
     TerminalOptions options_;
+    int keysFd_ = STDIN_FILENO;  // standard input, or /dev/tty opened for the keys
+    bool ownKeysFd_ = false;
     std::unique_ptr<TerminalInput> input_;
     std::deque<KeyEvent> pendingEvents_;
     bool checkSize_ = false;  // look at the size before the next read (the screen was given back)
@@ -171,9 +177,21 @@ private:
 };
 
 bool TtyTerminal::start(std::string& error) {
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-        error = "quire needs a terminal: standard input and standard output must both be connected to one";
+    if (!::isatty(STDOUT_FILENO)) {
+        error = "quire needs a terminal: standard output is not connected to one";
         return false;
+    }
+    if (!::isatty(STDIN_FILENO)) {
+        // Standard input is a pipe or a file: the keys come from the
+        // controlling terminal, as in pagers.
+        const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 || !::isatty(fd)) {
+            if (fd >= 0) ::close(fd);
+            error = "quire needs a terminal for its keys: standard input is not one and there is no controlling terminal";
+            return false;
+        }
+        keysFd_ = fd;
+        ownKeysFd_ = true;
     }
     if (!loadTerminalCaps(std::getenv("TERM"), STDOUT_FILENO, caps_, error)) return false;
     winsize ws{};
@@ -187,7 +205,8 @@ bool TtyTerminal::start(std::string& error) {
         error = sizeMessage(caps_.columns, caps_.rows);
         return false;
     }
-    if (::tcgetattr(STDIN_FILENO, &gSignalRestore.shellModes) != 0) {
+    gSignalRestore.keysFd = keysFd_;
+    if (::tcgetattr(keysFd_, &gSignalRestore.shellModes) != 0) {
         error = std::string("quire cannot read the terminal's modes: ") + std::strerror(errno);
         return false;
     }
@@ -195,7 +214,7 @@ bool TtyTerminal::start(std::string& error) {
     noColor_ = noColor != nullptr && noColor[0] != '\0';
     caps_.noColor = noColor_;
 
-    input_ = std::make_unique<TerminalInput>(STDIN_FILENO, currentTerminfoKeys().keys);
+    input_ = std::make_unique<TerminalInput>(keysFd_, currentTerminfoKeys().keys);
     installSignalHandlers();
     rawModes_ = gSignalRestore.shellModes;
     rawModes_.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
@@ -212,6 +231,8 @@ bool TtyTerminal::start(std::string& error) {
 TtyTerminal::~TtyTerminal() {
     leaveFullScreen();
     restoreSignalHandlers();
+    input_.reset();
+    if (ownKeysFd_) ::close(keysFd_);
 }
 
 void TtyTerminal::installSignalHandlers() {
@@ -244,7 +265,7 @@ void TtyTerminal::updateSignalText() {
 }
 
 void TtyTerminal::setRawModes() {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &rawModes_);
+    ::tcsetattr(keysFd_, TCSANOW, &rawModes_);
     modesTaken_ = true;
 }
 
@@ -427,7 +448,7 @@ void TtyTerminal::leaveFullScreen() {
     gSignalRestore.active = 0;
     gSignalRestore.shapeSet = 0;
     send(mouseOff() + planLeave(caps_, state_));
-    if (modesTaken_) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
+    if (modesTaken_) ::tcsetattr(keysFd_, TCSANOW, &gSignalRestore.shellModes);
     modesTaken_ = false;
     fullScreen_ = false;
 }
@@ -468,14 +489,14 @@ void TtyTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute att
     out.append("\x1b[0m");
     writeStdout(out);
     termios saved{};
-    const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    const bool tty = ::tcgetattr(keysFd_, &saved) == 0;
     if (tty) {
         termios raw = saved;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         gSignalRestore.active = kRestoreModes;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        ::tcsetattr(keysFd_, TCSANOW, &raw);
     }
     // One key through the key reader (a key's whole sequence is one key); a
     // terminal that has gone away ends the wait, and the next read reports it.
@@ -490,7 +511,7 @@ void TtyTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute att
         }
     }
     if (tty) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        ::tcsetattr(keysFd_, TCSANOW, &saved);
         gSignalRestore.active = 0;
     }
     writeStdout("\r\n");

@@ -103,6 +103,39 @@ TEST(Keys, ShiftUpUnderScreen) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
+// Behind a pipe the keys come from the terminal, as in pagers: what the pipe
+// holds ("q", which would quit) is no key, and the terminal's modes are
+// given back at the end.
+TEST(Keys, FromTheTerminalWhenStandardInputIsAPipe) {
+    PtyTerminal t;
+    t.captureStderr(true);
+    ASSERT_TRUE(t.start("/bin/sh", {"-c", std::string("printf 'qqq' | exec ") + QUIRE_EXE}));
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find(kMenuHint) != std::string::npos; })) << t.screenText();
+    t.pump(300);
+    EXPECT_TRUE(t.running());
+    t.send("\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    const int before = lastLineShown(t);
+    t.send(keys::kDown);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == before + 1; })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_TRUE(t.terminalGivenBack());
+    EXPECT_EQ(t.stderrText(), "");
+}
+
+// Standard output a terminal, standard input not, and no controlling
+// terminal to read keys from: one line, exit code 1, the screen untouched.
+TEST(Keys, NoTerminalForTheKeysIsRefused) {
+    PtyTerminal t;
+    t.captureStderr(true);
+    ASSERT_TRUE(t.start("/bin/sh", {"-c", std::string("exec setsid -w ") + QUIRE_EXE + " < /dev/null"}));
+    EXPECT_EQ(t.waitExit(), 1);
+    const std::string err = t.stderrText();
+    EXPECT_EQ(err, "quire needs a terminal for its keys: standard input is not one and there is no controlling terminal\n");
+    EXPECT_EQ(t.rawOutput().find("\x1b[?1049h"), std::string::npos);
+}
+
 // With --mouse a wheel notch is a report that scrolls the text window three
 // lines, either way.
 TEST(Mouse, WheelReportsScrollThreeLinesANotch) {

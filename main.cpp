@@ -1,8 +1,9 @@
 // quire: the viewer executable. Hands a text file named on its command line
 // to quire-make to be shown; otherwise finds its book (in its own
 // .quire_book section, or appended by an earlier quire-make), refuses a
-// damaged one before the terminal is touched, takes the terminal and runs
-// the session (app/).
+// damaged one before the terminal is touched, and either writes the book's
+// text to standard output (when that is no terminal) or takes the terminal
+// and runs the session (app/).
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/TextCoding.h"
+#include "platform/TextFileOutput.h"
+#include "output/SendToFile.h"
 #include "platform/TerminalBackend.h"
 #include "app/Session.h"
 
@@ -69,6 +72,22 @@ int showThroughQuireMake(const quire::ViewRequest& request) {
     return quire::kExitBadCommandLine;
 }
 
+// Standard output is no terminal (./book | grep, ./book > book.txt): the
+// book's text goes there as "T" writes it, where the book lets its text be
+// sent to a file. A reader that leaves early (| head) ends it quietly.
+int writeTextToStandardOutput(const quire::BookImage& image) {
+    if (image.outputPermission() != 2) {
+        std::fputs("quire: this book does not allow sending its text to a file, and standard output is not a terminal\n",
+                   stderr);
+        return 1;
+    }
+    quire::TextFileOutput out;
+    if (out.openStandardOutput(quire::textFormFromEnvironment()) && quire::writeWholeBook(image, out)) return 0;
+    if (out.readerWentAway()) return 0;
+    std::fprintf(stderr, "quire: cannot write the book's text: %s\n", out.writeErrorText().c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +121,7 @@ int main(int argc, char** argv) {
         std::fputs(quire::versionText(quire::cp437ToUtf8(image.shortTitle())).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    if (!quire::standardOutputIsTerminal()) return writeTextToStandardOutput(image);
     quire::ViewerSetup setup;
     setup.args = commandLine.parameters;
     quire::TerminalOptions terminalOptions;

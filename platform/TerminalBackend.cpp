@@ -547,6 +547,8 @@ void TtyTerminal::suspend() {
 
 }  // namespace
 
+bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 TerminalBackend::~TerminalBackend() = default;
 
 std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error, TerminalOptions options) {

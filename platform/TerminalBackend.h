@@ -19,6 +19,9 @@ struct TerminalOptions {
     bool mouse = false;
 };
 
+// Standard output is a terminal (not a pipe or a file).
+bool standardOutputIsTerminal();
+
 class TerminalBackend : public Backend {
 public:
     // Takes the terminal (alternate screen, raw mode). On failure (not a

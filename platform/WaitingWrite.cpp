@@ -25,6 +25,8 @@ public:
         sigpending(&pendingBefore_);
     }
     ~HeldSignals() {
+        // The error of a failed write is the caller's to read.
+        const int savedErrno = errno;
         sigset_t pending;
         sigpending(&pending);
         for (const int sig : {SIGPIPE, SIGXFSZ}) {
@@ -38,6 +40,7 @@ public:
             }
         }
         pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+        errno = savedErrno;
     }
     HeldSignals(const HeldSignals&) = delete;
     HeldSignals& operator=(const HeldSignals&) = delete;

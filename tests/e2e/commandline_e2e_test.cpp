@@ -92,10 +92,12 @@ TEST(CommandLine, HelpAndVersionInAPipe) {
         EXPECT_EQ(v.out.rfind("quire ", 0), 0u) << v.out;
         EXPECT_NE(v.out.find("\nBook: Command line book\n"), std::string::npos) << v.out;
     }
-    // Without an option, a pipe is still no terminal.
+    // Without an option, the output is the book's text, which this book
+    // (permission 0) does not let out.
     const PipedRun plain = runPiped(exe, {});
     EXPECT_EQ(plain.code, 1);
-    EXPECT_NE(plain.err.find("needs a terminal"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err, "quire: this book does not allow sending its text to a file, and standard output is not a terminal\n");
+    EXPECT_EQ(plain.out, "");
 }
 
 TEST(CommandLine, UnknownOptionInAPipeAndInATerminal) {

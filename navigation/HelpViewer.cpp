@@ -12,6 +12,7 @@
 #include "navigation/InfoScreen.h"
 #include "platform/Files.h"
 #include "platform/TextCoding.h"
+#include "viewer/Screen.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
 
@@ -164,6 +165,10 @@ void showHelpText(Viewer& v, DosTextReader& reader) {
 }
 
 void showHelp(Viewer& v) {
+    if (!v.helpLookedUp) {
+        v.helpPath = findHelpFile(v.setup);
+        v.helpLookedUp = true;
+    }
     if (!v.helpPath.empty()) {
         if (std::optional<DosTextReader> reader = openDosTextFile(v.helpPath)) {
             showHelpText(v, *reader);

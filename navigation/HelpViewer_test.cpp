@@ -104,6 +104,7 @@ protected:
         auto h = std::make_unique<ViewerHarness>(b.build(), rows, depth);
         EXPECT_EQ(h->start(), ViewerHarness::kRunning);
         h->v.helpPath = path_;
+        h->v.helpLookedUp = true;
         h->v.helpFound = true;
         return h;
     }

@@ -15,8 +15,8 @@ namespace quire {
 // there, reporting a failure as success).
 inline constexpr int kExitBadCommandLine = 2;
 
-// The core's start-up: screen, colours, help file, the cleared screen and the
-// window at line 1. Draws nothing of the book; the caller shows the first
+// The core's start-up: screen, colours, the cleared screen and the window at
+// line 1 (HELP.DOC is looked up when help is first asked for). Draws nothing of the book; the caller shows the first
 // screen (the section menu, or the bars and the text).
 void initViewer(Viewer& v);
 void setUpScreen(Viewer& v);

@@ -130,8 +130,8 @@ void initViewer(Viewer& v) {
         v.messageAttr = composeAttribute(15, 0);
     }
     if ((v.markAttr & 0xF0) == (v.colours.normalAttr & 0xF0)) v.markAttr = composeAttribute(7, 0);
-    v.helpPath = findHelpFile(v.setup);
-    // Help is always at hand: HELP.DOC where it was found, else the built-in text.
+    // Help is always at hand: HELP.DOC, looked up when help is first asked
+    // for (the directories of PATH cost time at start), else the built-in text.
     v.helpFound = true;
     fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, 7, 0, ' ');
     hideCursor(con);

@@ -71,7 +71,8 @@ struct Viewer {
     std::uint8_t adapterKind = kAdapterEgaVga;
     bool cgaRetouch = false;
     std::string margin;    // leftMargin spaces
-    std::string helpPath;  // full path of HELP.DOC, or empty
+    std::string helpPath;      // full path of HELP.DOC, or empty
+    bool helpLookedUp = false;  // helpPath is known: looked up when help is first asked for
     bool helpFound = false;
     std::uint8_t promptKey = 0;
     bool drawPastEnd = false;

@@ -418,6 +418,7 @@ TEST(ShippedHelp, HAndF1ShowItWholeAndTheTextComesBack) {
             h->backend.key('C');
             EXPECT_EQ(h->start(), ViewerHarness::kRunning);
             h->v.helpPath = shippedHelpPath();
+            h->v.helpLookedUp = true;
             h->v.helpFound = true;
             if (f1) {
                 h->backend.extended(kScanF1);

@@ -128,11 +128,9 @@ public:
     }
     std::string coloursText(int foreground, int background) const {
         std::string s;
-        auto colour = [&](const std::string& templ, std::array<std::string, 256>& cache, int c) {
+        auto colour = [&](const std::string& templ, SequenceCache& cache, int c) {
             if (c < 0 || c > 255 || templ.empty()) return;
-            std::string& text = cache[static_cast<std::size_t>(c)];
-            if (text.empty()) text = caps_.format(templ, c, 0);
-            s += text;
+            s += cache.get(static_cast<std::size_t>(c), [&] { return caps_.format(templ, c, 0); });
         };
         colour(caps_.setaf, caps_.foregroundText, foreground);
         colour(caps_.setab, caps_.backgroundText, background);
@@ -142,12 +140,10 @@ public:
 
     // ---- The cursor ------------------------------------------------------------
     // A one-parameter motion string from its cache (empty: the terminal lacks it).
-    const std::string& motion(const std::string& templ, std::array<std::string, 256>& cache, int n) const {
+    const std::string& motion(const std::string& templ, SequenceCache& cache, int n) const {
         static const std::string none;
         if (templ.empty() || n < 0 || n > 255) return none;
-        std::string& text = cache[static_cast<std::size_t>(n)];
-        if (text.empty()) text = caps_.format(templ, n, 0);
-        return text;
+        return cache.get(static_cast<std::size_t>(n), [&] { return caps_.format(templ, n, 0); });
     }
     const std::string& hpaTo(int x) const { return motion(caps_.hpa, caps_.hpaText, x - 1); }
 
@@ -379,9 +375,7 @@ public:
     const std::string& repeatSuffix(int n) const {
         static const std::string none;
         if (caps_.rep.empty() || n < 2 || n > kScreenColumns) return none;
-        std::string& text = caps_.repeatText[static_cast<std::size_t>(n)];
-        if (text.empty()) text = caps_.format(caps_.rep, 'x', n).substr(1);
-        return text;
+        return caps_.repeatText.get(static_cast<std::size_t>(n), [&] { return caps_.format(caps_.rep, 'x', n).substr(1); });
     }
 
     // ---- Scrolls -----------------------------------------------------------------

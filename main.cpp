@@ -16,6 +16,7 @@
 #include "book/SampleImage.h"
 #include "book/Validator.h"
 #include "platform/Files.h"
+#include "platform/PrinterChannel.h"
 #include "platform/Process.h"
 #include "platform/TextCoding.h"
 #include "platform/TextFileOutput.h"
@@ -59,8 +60,10 @@ std::optional<quire::BookImage> loadBook(std::string& error) {
 // this program as its viewer, in place of this process. Returns only when
 // that cannot be done, after one line on standard error.
 int showThroughQuireMake(const quire::ViewRequest& request) {
-    const std::string maker =
-        quire::findCommand("quire-make", quire::executableDirectory(), quire::getEnvironment("PATH"));
+    // quire-make beside this program (as built, or installed), else on PATH.
+    const std::string here = quire::executableDirectory();
+    std::string maker = here.empty() ? std::string() : quire::findCommandProgram(quire::joinPath(here, "quire-make"), "");
+    if (maker.empty()) maker = quire::findCommandProgram("quire-make", quire::getEnvironment("PATH"));
     if (maker.empty()) {
         std::fprintf(stderr, "quire: cannot show %s: quire-make, which makes a book of it, is neither beside quire nor on PATH\n",
                      request.source.c_str());

@@ -103,17 +103,6 @@ std::string searchProgramPath(const std::string& name, const std::string& pathVa
     return {};
 }
 
-std::string findCommand(const std::string& name, const std::string& firstDirectory, const std::string& pathValue) {
-    const auto runnable = [](const std::string& path) {
-        return fileSize(path).has_value() && ::access(path.c_str(), X_OK) == 0;
-    };
-    if (!firstDirectory.empty() && runnable(joinPath(firstDirectory, name))) return joinPath(firstDirectory, name);
-    for (const std::string& dir : splitSearchPath(pathValue)) {
-        if (runnable(joinPath(dir, name))) return joinPath(dir, name);
-    }
-    return {};
-}
-
 int execInPlace(const std::string& path, const std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -33,10 +33,6 @@ std::string findProgramFile(const std::string& path);
 // order; empty when nothing is found.
 std::string searchProgramPath(const std::string& name, const std::string& pathValue);
 
-// A Linux command by its exact name (a regular file that may be executed):
-// in `firstDirectory` when that is not empty, then in each PATH entry in
-// order; empty when there is none.
-std::string findCommand(const std::string& name, const std::string& firstDirectory, const std::string& pathValue);
 // Runs the program in place of this process (argv[0] := path, then `args`),
 // with this process's environment. Returns only when that failed, with the
 // system's error number.

@@ -1,5 +1,5 @@
 // The viewer core's state: one Viewer value owns the reader's window on the
-// book, bookmark, marked block, colours and the status-row answer, and
+// book, bookmark, marked block and colours, and
 // points at the console and the book image. The subsystems over the core
 // keep their own state (search, output, navigation, launcher); the Session in
 // app/ holds them all. The core's services are declared in the headers named
@@ -74,7 +74,6 @@ struct Viewer {
     std::string helpPath;      // full path of HELP.DOC, or empty
     bool helpLookedUp = false;  // helpPath is known: looked up when help is first asked for
     bool helpFound = false;
-    std::uint8_t promptKey = 0;
     bool drawPastEnd = false;
     bool screenGivenBack = false;  // restoreScreen gave the terminal back; setUpScreen takes it again
 };

@@ -15,10 +15,10 @@
 #include "book/BookImage.h"
 #include "book/SampleImage.h"
 #include "book/Validator.h"
+#include "pc/CodePage437.h"
 #include "platform/Files.h"
 #include "platform/PrinterChannel.h"
 #include "platform/Process.h"
-#include "platform/TextCoding.h"
 #include "platform/TextFileOutput.h"
 #include "output/SendToFile.h"
 #include "platform/TerminalBackend.h"
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (commandLine.action == quire::CommandLine::Action::Version) {
-        std::fputs(quire::versionText(quire::cp437ToUtf8(image.shortTitle())).c_str(), stdout);
+        std::fputs(quire::versionText(quire::screenTextToUtf8(image.shortTitle())).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (!quire::standardOutputIsTerminal()) return writeTextToStandardOutput(image);

@@ -15,12 +15,12 @@
 #include "book/BookImage.h"
 #include "book/SampleImage.h"
 #include "book/Validator.h"
+#include "output/SendToFile.h"
 #include "pc/CodePage437.h"
 #include "platform/Files.h"
 #include "platform/PrinterChannel.h"
 #include "platform/Process.h"
 #include "platform/TextFileOutput.h"
-#include "output/SendToFile.h"
 #include "platform/TerminalBackend.h"
 #include "app/Session.h"
 

@@ -359,6 +359,14 @@ TEST_F(TextOut, AReaderThatLeavesEarlyEndsItQuietly) {
     EXPECT_EQ(err, "code=0\n");
 }
 
+// Any other failed write is reported in one line, with exit code 1.
+TEST_F(TextOut, AWriteErrorIsReported) {
+    const std::string exe = pipeBook("quire-pipe-full", 2);
+    std::string err;
+    EXPECT_EQ(shell(exe + " > /dev/full", err), 1);
+    EXPECT_EQ(err, "quire: cannot write the book's text: No space left on device\n");
+}
+
 // A book that does not let its text be sent to a file: one line on standard
 // error, exit code 1, nothing on standard output; no terminal needed.
 TEST_F(TextOut, ABookThatAllowsNoSendingSaysSo) {

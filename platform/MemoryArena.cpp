@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace quire {
 
 bool createArena(MemoryArena& arena, std::size_t bytes) {

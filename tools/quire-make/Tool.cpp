@@ -34,18 +34,27 @@
 namespace quire::make {
 
 std::string helpText() {
-    return R"(Usage: quire-make [OPTIONS] SOURCE
+    return R"(Usage: quire-make [OPTIONS] [--] SOURCE
+       quire-make --view [OPTIONS] [--] SOURCE [VIEWER-ARGS]
        quire-make --dump BOOK
 
 Turns the text SOURCE into a quire book: a copy of the quire viewer that
 carries the book image in place of its built-in sample book (in the ELF
 section .quire_book) and shows the book when run. The copy leaves out the
 viewer's debug information and symbol tables; strip keeps the book.
-SOURCE "-" reads the standard input.
+SOURCE "-" reads the standard input; a SOURCE compressed with gzip is read
+inflated; a SOURCE that is not text is refused. With --view the book is made
+in memory and shown at once, and nothing is written; VIEWER-ARGS (a colour
+number, --mouse) go to the viewer, whose exit code quire-make ends with.
+The report of sizes and every warning go to the standard error.
 
 Options:
-  -o, --output FILE    write the bound book to FILE (default: SOURCE without
-                       its extension)
+  -o, --output FILE    write the bound book to FILE; "-" writes it to the
+                       standard output (never to a terminal). Default: the
+                       source's name without its extension, in the current
+                       directory, unless that is the source itself or a file
+                       that is not a quire book
+      --view           show the book at once instead of writing it
       --image FILE     write only the 102,368-byte book image to FILE
       --cpp-array FILE write the image as C++ source defining
                        quire::kSampleImage (book/SampleImage.h)
@@ -61,8 +70,9 @@ Options:
   -q, --quiet          no report of sizes
       --dump BOOK      print a bound book, a viewer's own book or an image in
                        readable form
-      --help           show this help
-      --version        show the version
+  -h, --help           show this help
+  -V, --version        show the version
+      --               end of the options: what follows is the SOURCE
 
 Markdown (CommonMark with GitHub's tables, strikethrough, autolinks, task
 lists and footnotes) becomes a book for an 80-column screen:
@@ -106,7 +116,8 @@ The text may open with settings between two "---" lines:
   menu-highlight: black on light grey
   menu-style: 1                  (units: menu colour choice 1..10, 0 = 10;
                                   tens: side shading; 0..50)
-  output: print-and-file         (none, print or print-and-file)
+  output: print-and-file         (none, print or print-and-file; the
+                                  default is print-and-file)
   hidden-char: 1Fh               (the character that marks section breaks)
   packed: yes                    (no: store the text without a dictionary)
   replacement: ?                 (as --replace)

@@ -417,6 +417,29 @@ TEST_F(ToolTest, CommandLineHabits) {
     EXPECT_NE(err.str().find("--view writes nothing"), std::string::npos) << err.str();
 }
 
+// A book allows printing and sending to a file unless its author says
+// otherwise, plain text and Markdown alike.
+TEST_F(ToolTest, BooksAllowOutputUnlessTheAuthorSaysNot) {
+    const struct {
+        const char* name;
+        const char* source;
+        int permission;
+    } cases[] = {
+        {"a.md", "# A\n\ntext\n", 2},
+        {"a.txt", "text\n", 2},
+        {"b.md", "---\noutput: none\n---\ntext\n", 0},
+        {"c.md", "---\noutput: print\n---\ntext\n", 1},
+    };
+    for (const auto& c : cases) {
+        write(c.name, c.source);
+        ASSERT_EQ(run({path(c.name), "--image", path("i")}), 0) << err.str();
+        const std::string image = read("i");
+        ASSERT_EQ(image.size(), kImageSize);
+        EXPECT_EQ(BookImage(std::vector<std::uint8_t>(image.begin(), image.end())).outputPermission(), c.permission)
+            << c.source;
+    }
+}
+
 // A gzip-compressed source is read inflated; a source that is not text is
 // refused and nothing is written.
 TEST_F(ToolTest, CompressedAndBinarySources) {

@@ -1,10 +1,10 @@
-// The pure tables behind the terminal backend, kept apart from the curses
-// header so that they can be tested without a terminal:
-//  - code page 437 glyphs as Unicode characters (and back, for typed keys);
+// The pure tables behind the terminal backend, kept apart from the terminal
+// code so that they can be tested without a terminal (the code page 437
+// glyphs they show are pc/CodePage437's):
 //  - PC attribute bytes as terminal colour pairs, colour indices and text
 //    attributes, for each kind of terminal colour support;
-//  - terminal keys (terminfo capability names, common escape sequences and
-//    plain characters) as PC keys: a character code or an extended scan code.
+//  - terminal keys (terminfo capability names and plain characters) as PC
+//    keys (pc/Keys): a character code or an extended scan code.
 #pragma once
 
 #include <cstdint>
@@ -12,22 +12,16 @@
 #include <span>
 #include <string_view>
 
+#include "pc/Attributes.h"
+#include "pc/Keys.h"
 #include "platform/Backend.h"
 #include "platform/TextScreen.h"
 
 namespace quire {
 
-// ---- Glyphs -------------------------------------------------------------------
-// The Unicode character that shows code page 437 byte `code`, control codes
-// 00h-1Fh and 7Fh included (00h and FFh show as blanks).
-char32_t cp437ToUnicode(std::uint8_t code);
-// The code page 437 byte for a typed Unicode character, if it has one
-// (ASCII maps to itself).
-std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
-
 // ---- Colours ------------------------------------------------------------------
 // Text attributes a cell needs besides its colour pair (our own bits; the
-// backend turns them into curses attributes).
+// presenter turns them into the terminal's attribute sequences).
 enum : unsigned {
     kStyleBold = 1u << 0,
     kStyleBlink = 1u << 1,
@@ -51,8 +45,6 @@ struct PairColours {
 
 // PC colour 0..15 as an index of the 256-colour palette (exact VGA colours).
 int vgaPaletteIndex(int pcColour);
-// PC colour 0..15 as an ANSI colour 0..15 (bits 0 and 2 swap; 8 stays bright).
-int ansiColour(int pcColour);
 
 // What the terminal's colours allow: 256 colours and 256 pairs, 16 colours
 // and 256 pairs, 8 colours and 64 pairs, or none.
@@ -69,19 +61,12 @@ PairColours pairColours(int pair, ColourDepth depth);
 CellStyle cellStyle(TextAttribute attr, ColourDepth depth, bool noColor, bool blinkEnabled);
 
 // ---- Keys ---------------------------------------------------------------------
-struct PcKey {
-    std::uint8_t code = 0;
-    bool extended = false;
-    friend bool operator==(const PcKey&, const PcKey&) = default;
-};
-
-// One terminal key: its terminfo capability, the PC key it stands for and the
-// usual sequences for it, bound as well where the terminal leaves them free
-// (terminals that ignore keypad-transmit mode, or lack the capability).
+// One terminal key: its terminfo capability and the PC key it stands for. The
+// usual sequences of these keys (the xterm, VT220 and rxvt forms) need no
+// entry here: the key decoder's grammar reads them.
 struct KeyBinding {
     const char* capability;
     PcKey key;
-    const char* sequences[4];
 };
 
 std::span<const KeyBinding> keyBindings();
@@ -97,8 +82,5 @@ struct DecodedKey {
 // Ctrl+C is the break key, Ctrl+Z suspends, Esc may start an Alt key;
 // LF is Enter, DEL is Backspace, other characters their code page 437 code.
 DecodedKey decodeCharacter(char32_t ch);
-// The PC scan code of Alt with character `ch` (letters in either case, digits,
-// '-', '=' and the punctuation keys of the enhanced keyboard), or nothing.
-std::optional<PcKey> altKey(char32_t ch);
 
 }  // namespace quire

@@ -1,8 +1,7 @@
-// Tests of the terminal backend's pure tables: glyphs, colours and keys.
+// Tests of the terminal backend's pure tables: colours and keys.
 #include "platform/TerminalMaps.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <set>
 #include <string>
@@ -10,70 +9,7 @@
 namespace quire {
 namespace {
 
-// ---- Glyphs -------------------------------------------------------------------
-
-TEST(Cp437Glyphs, Anchors) {
-    struct Case {
-        std::uint8_t code;
-        char32_t expected;
-    };
-    const Case cases[] = {
-        {0x00, 0x0020}, {0x01, 0x263A}, {0x0A, 0x25D9}, {0x15, 0x00A7}, {0x18, 0x2191}, {0x19, 0x2193},
-        {0x1F, 0x25BC}, {0x20, 0x0020}, {0x41, 'A'},    {0x7E, '~'},    {0x7F, 0x2302}, {0x80, 0x00C7},
-        {0xAE, 0x00AB}, {0xAF, 0x00BB}, {0xB0, 0x2591}, {0xB3, 0x2502}, {0xC4, 0x2500}, {0xC9, 0x2554},
-        {0xCD, 0x2550}, {0xDB, 0x2588}, {0xDF, 0x2580}, {0xE1, 0x00DF}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(static_cast<std::uint32_t>(cp437ToUnicode(c.code)), static_cast<std::uint32_t>(c.expected))
-            << "code " << int(c.code);
-}
-
-TEST(Cp437Glyphs, NoControlCharactersAndAllDistinctButTheBlanks) {
-    std::set<char32_t> seen;
-    for (int code = 0; code < 256; ++code) {
-        const char32_t ch = cp437ToUnicode(static_cast<std::uint8_t>(code));
-        EXPECT_FALSE(ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) << "code " << code << " is a control character";
-        if (code != 0x00) {
-            EXPECT_TRUE(seen.insert(ch).second) << "code " << code << " repeats a glyph";
-        }
-    }
-}
-
-// The upper half agrees with the system's own code page 437 converter.
-TEST(Cp437Glyphs, UpperHalfAgreesWithIconv) {
-    iconv_t cd = iconv_open("UTF-32LE", "CP437");
-    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "the C library has no CP437 converter";
-    for (int code = 0x80; code <= 0xFF; ++code) {
-        char in = static_cast<char>(code);
-        unsigned char out[4] = {};
-        char* inp = &in;
-        char* outp = reinterpret_cast<char*>(out);
-        std::size_t inLeft = 1, outLeft = 4;
-        ASSERT_NE(iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<std::size_t>(-1)) << code;
-        const std::uint32_t expected = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<std::uint32_t>(out[3]) << 24);
-        EXPECT_EQ(static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(code))), expected)
-            << "code " << code;
-    }
-    iconv_close(cd);
-}
-
-TEST(Cp437Glyphs, TypedCharactersBackToCodes) {
-    EXPECT_EQ(unicodeToCp437(U'a'), std::optional<std::uint8_t>('a'));
-    EXPECT_EQ(unicodeToCp437(0x00E9), std::optional<std::uint8_t>(0x82));  // é
-    EXPECT_EQ(unicodeToCp437(0x00DF), std::optional<std::uint8_t>(0xE1));  // ß
-    EXPECT_EQ(unicodeToCp437(0x00A0), std::optional<std::uint8_t>(0xFF));
-    EXPECT_EQ(unicodeToCp437(0x20AC), std::nullopt);  // € is not in the code page
-    for (int code = 0x80; code <= 0xFF; ++code)
-        EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<std::uint8_t>(code))),
-                  std::optional<std::uint8_t>(static_cast<std::uint8_t>(code)));
-}
-
 // ---- Colours ------------------------------------------------------------------
-
-TEST(Colours, PcToAnsiSwapsRedAndBlue) {
-    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(ansiColour(pc), expected[pc]) << pc;
-}
 
 TEST(Colours, VgaPaletteIndices) {
     const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
@@ -220,42 +156,9 @@ TEST(KeyTable, PlainKeysAsCharacters) {
     EXPECT_EQ(findKeyBinding("nonesuch"), nullptr);
 }
 
-// The sequences bound where a terminal leaves them free are the ones xterm
-// and tmux send for these keys.
-TEST(KeyTable, FallbackSequences) {
-    struct Case {
-        const char* capability;
-        const char* sequence;
-    };
-    const Case cases[] = {
-        {"kcuu1", "\033OA"},     {"kcuu1", "\033[A"},     {"kcud1", "\033[B"},     {"kcub1", "\033[D"},
-        {"kcuf1", "\033[C"},     {"kpp", "\033[5~"},      {"knp", "\033[6~"},      {"khome", "\033OH"},
-        {"khome", "\033[1~"},    {"kend", "\033OF"},      {"kend", "\033[4~"},     {"kich1", "\033[2~"},
-        {"kdch1", "\033[3~"},    {"kf1", "\033OP"},       {"kf10", "\033[21~"},    {"kcbt", "\033[Z"},
-        {"kLFT5", "\033[1;5D"},  {"kRIT5", "\033[1;5C"},  {"kPRV5", "\033[5;5~"},  {"kNXT5", "\033[6;5~"},
-        {"kf13", "\033[1;2P"},   {"kf15", "\033[1;2R"},   {"kf31", "\033[18;5~"},  {"kf34", "\033[21;5~"},
-        {"kf49", "\033[1;3P"},   {"kf50", "\033[1;3Q"},   {"kf52", "\033[1;3S"},   {"kf54", "\033[17;3~"},
-        {"kf56", "\033[19;3~"},  {"kf57", "\033[20;3~"},  {"kf58", "\033[21;3~"},
-    };
-    for (const Case& c : cases) {
-        const KeyBinding* b = findKeyBinding(c.capability);
-        ASSERT_NE(b, nullptr) << c.capability;
-        bool found = false;
-        for (const char* s : b->sequences) found = found || (s && std::string(s) == c.sequence);
-        EXPECT_TRUE(found) << c.capability;
-    }
-}
-
-TEST(KeyTable, NoCapabilityOrSequenceTwice) {
-    std::set<std::string> capabilities, sequences;
-    for (const KeyBinding& b : keyBindings()) {
-        EXPECT_TRUE(capabilities.insert(b.capability).second) << b.capability;
-        for (const char* s : b.sequences) {
-            if (s) {
-                EXPECT_TRUE(sequences.insert(s).second) << b.capability;
-            }
-        }
-    }
+TEST(KeyTable, NoCapabilityTwice) {
+    std::set<std::string> capabilities;
+    for (const KeyBinding& b : keyBindings()) EXPECT_TRUE(capabilities.insert(b.capability).second) << b.capability;
 }
 
 TEST(KeyDecoding, Characters) {
@@ -282,23 +185,6 @@ TEST(KeyDecoding, Characters) {
         {0, {KeyAction::Ignore, {}}},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeCharacter(c.ch), c.expected) << static_cast<std::uint32_t>(c.ch);
-}
-
-TEST(KeyDecoding, AltKeys) {
-    struct Case {
-        char32_t ch;
-        std::uint8_t scan;
-    };
-    const Case cases[] = {
-        {'c', 0x2E}, {'C', 0x2E}, {'a', 0x1E}, {'q', 0x10}, {'p', 0x19}, {'l', 0x26}, {'z', 0x2C},
-        {'m', 0x32}, {'x', 0x2D}, {'1', 0x78}, {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'=', 0x83},
-        {'[', 0x1A}, {']', 0x1B}, {';', 0x27}, {'\'', 0x28}, {'`', 0x29}, {'\\', 0x2B}, {',', 0x33},
-        {'.', 0x34}, {'/', 0x35},
-    };
-    for (const Case& c : cases) EXPECT_EQ(altKey(c.ch), std::optional<PcKey>(PcKey{c.scan, true})) << char(c.ch);
-    EXPECT_EQ(altKey('!'), std::nullopt);
-    EXPECT_EQ(altKey(27), std::nullopt);
-    EXPECT_EQ(altKey(0x00E4), std::nullopt);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // (packer_fuzz, on small texts) and would cost most of each run here.
     quire::make::AssembleOptions assemble;
     assemble.quickDictionary = true;
-    const int code = quire::make::runTool(args, out, err, assemble);
+    const int code = quire::make::runTool(args, out, err, {}, assemble);
     // An exception or running out of memory is a finding, although
     // quire-make reports it well.
     if (err.str().find("quire-make: internal error") != std::string::npos ||

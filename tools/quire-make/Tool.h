@@ -14,16 +14,23 @@
 
 namespace quire::make {
 
-// The most bytes a source may have, and a viewer or a book to dump.
-constexpr std::uint64_t kMaxSourceBytes = 16u << 20;
-constexpr std::uint64_t kMaxViewerBytes = 64u << 20;
+// The largest source quire-make reads, after decompression, and the largest
+// viewer or book to dump.
+inline constexpr std::size_t kMaxSourceBytes = 16u * 1024 * 1024;
+inline constexpr std::size_t kMaxViewerBytes = 64u * 1024 * 1024;
+
+// What runTool needs to know of the process it runs in.
+struct ToolEnvironment {
+    bool standardOutputIsTerminal = false;  // "-o -" refuses to write there
+};
 
 // Runs quire-make with the arguments after the program name; the exit code.
-// Nothing is thrown: running out of memory or any other exception ends in
-// one message on `err` and exit code 1. `assemble` says how the book is
-// built (the fuzz targets choose the quick dictionary).
+// The book written with "-o -" goes to `out`; reports, warnings and errors
+// go to `err`. Nothing is thrown: running out of memory or any other
+// exception ends in one message on `err` and exit code 1. `assemble` says
+// how the book is built (the fuzz targets choose the quick dictionary).
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            const AssembleOptions& assemble = {});
+            const ToolEnvironment& env = {}, const AssembleOptions& assemble = {});
 
 std::string helpText();
 

@@ -122,9 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     assemble.quickDictionary = true;
     const int code = quire::make::runTool(args, out, err, {}, assemble);
     // An exception or running out of memory is a finding, although
-    // quire-make reports it well.
-    if (err.str().find("quire-make: internal error") != std::string::npos ||
-        err.str().find("quire-make: out of memory") != std::string::npos) {
+    // quire-make reports it well: its own line, not a source's text quoted
+    // in a warning.
+    const std::string report = "\n" + err.str();
+    if (report.find("\nquire-make: internal error") != std::string::npos ||
+        report.find("\nquire-make: out of memory") != std::string::npos) {
         fail("quire-make failed inside", err.str());
     }
 

@@ -442,7 +442,7 @@ void MarkdownReader::heading(cmark_node* n, Prefix& p) {
     inlines(n, s, kBold);
     htmlAttrs_ = 0;
     if (topLevel && level == structuring_) {
-        if (titledSections_ < kMaxSectionTitles) {
+        if (titledSections_ < options_.sectionTitleLimit) {
             std::string title = titleOf(n);
             const std::string shortened = shortenAtWord(title, kTitleCapacity);
             if (shortened != title && ++shortenedTitles_ > kTitleWarnings) {

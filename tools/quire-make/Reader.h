@@ -21,6 +21,11 @@ struct ReadOptions {
     // What stands for a character without a transliteration (UTF-8); wins
     // over the front matter's. Default "?".
     std::optional<std::string> replacement;
+    // How many sections, and titled sections, the reader gives at most; a
+    // text read for several volumes has no such bound (each volume keeps
+    // within a book's own).
+    int sectionLimit = kMaxSections;
+    int sectionTitleLimit = kMaxSectionTitles;
 };
 
 SourceFormat formatOf(const ReadOptions& options);

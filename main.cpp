@@ -1,13 +1,14 @@
 // quire: the viewer executable. Finds its book (in its own .quire_book
 // section, or appended by an earlier quire-make), refuses a damaged one
-// before the terminal is touched, takes the terminal and runs the session
-// (app/).
+// before the terminal is touched, reads the table of a book of several
+// volumes, takes the terminal and runs the session (app/).
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/ProgramVolumes.h"
 #include "book/Binding.h"
 #include "book/BookImage.h"
 #include "book/SampleImage.h"
@@ -81,7 +82,21 @@ int main(int argc, char** argv) {
         std::fputs(quire::versionText(quire::cp437ToUtf8(image.shortTitle())).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    // A book of several volumes: the table is read now (a few pages of this
+    // program's file), the volumes themselves when they are shown.
+    const quire::VolumeTable volumeTable = quire::ProgramVolumes::readTable();
+    if (!volumeTable.error.empty() ||
+        (!volumeTable.volumes.empty() && volumeTable.volumes.front().lineCount != image.lineCount())) {
+        const std::string why = volumeTable.error.empty() ? "its volume table does not match its first volume" : volumeTable.error;
+        std::fprintf(stderr, "quire: the book is damaged: %s\n", why.c_str());
+        return 1;
+    }
+    quire::ProgramVolumes volumes;
     quire::ViewerSetup setup;
+    if (volumeTable.volumes.size() >= 2) {
+        setup.volumeSource = &volumes;
+        for (const quire::VolumeEntry& e : volumeTable.volumes) setup.volumeLines.push_back(e.lineCount);
+    }
     setup.args = commandLine.parameters;
     quire::TerminalOptions terminalOptions;
     terminalOptions.mouse = !commandLine.noMouse;

@@ -66,6 +66,16 @@ void BookImage::takeBack() {
     external_ = nullptr;
 }
 
+void BookImage::copyBytesFrom(const BookImage& other) {
+    if (this == &other) return;
+    if (external_ == nullptr) bytes_.resize(kImageSize, 0);
+    const std::uint8_t* from = other.data();
+    const std::size_t size = other.external_ != nullptr ? kImageSize : std::min(other.bytes_.size(), kImageSize);
+    std::uint8_t* to = data();
+    std::copy(from, from + size, to);
+    std::fill(to + size, to + kImageSize, 0);
+}
+
 std::string BookImage::recordString(std::size_t offset, int capacity) const {
     std::string s;
     if (capacity <= 0 || offset >= kRecordSize) return s;

@@ -103,6 +103,9 @@ public:
     void placeIn(std::uint8_t* storage);
     // Moves them back into the vector.
     void takeBack();
+    // Copies another image's bytes over these, where they are kept now (the
+    // vector or the external storage), so that the storage stays the same.
+    void copyBytesFrom(const BookImage& other);
     bool inExternalStorage() const { return external_ != nullptr; }
 
     // Raw access, bounded: outside the area a record byte reads 0 and a text

@@ -91,6 +91,11 @@ VolumeTable tableOf(std::span<const std::uint8_t> file, std::span<const std::uin
 
 }  // namespace
 
+VolumeTable readVolumeTable(std::span<const std::uint8_t> file) {
+    std::span<const std::uint8_t> section;
+    return tableOf(file, section);
+}
+
 int volumeCount(std::span<const std::uint8_t> file, std::string& error) {
     std::span<const std::uint8_t> section;
     const VolumeTable t = tableOf(file, section);

@@ -47,6 +47,10 @@ std::vector<std::uint8_t> makeVolumesSection(const std::vector<std::vector<std::
 // bytes; every entry is checked to lie inside the section.
 VolumeTable parseVolumeTable(std::span<const std::uint8_t> section);
 
+// The volume table of a program file: no volumes and no error when it has
+// no .quire_volumes section (a book of one volume).
+VolumeTable readVolumeTable(std::span<const std::uint8_t> file);
+
 // The number of volumes of a program file: 1 when it has no
 // .quire_volumes section; 0 with `error` set when that section is damaged.
 int volumeCount(std::span<const std::uint8_t> file, std::string& error);

@@ -1,13 +1,17 @@
 // The send-to-file command. The file side (creating, appending, replacing,
 // and undoing a cancelled job) is the platform's TextFileOutput, reached
 // through the output state's file store (a test may put its own); this file
-// asks the questions and turns book lines into file lines.
+// asks the questions and turns book lines into file lines (those of every
+// volume for the whole book).
+#include <optional>
+
 #include "output/OutputRange.h"
 #include "output/SendToFile.h"
 #include "viewer/Colours.h"
 #include "viewer/Questions.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
+#include "viewer/Volumes.h"
 
 
 namespace quire {
@@ -51,14 +55,34 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
     file.setWaitPoll([&] { return !escPressed(con); });
     file.endLine();
     if (!file.endLine()) return file.cancelled() ? cancelled() : writeError();
-    const std::uint8_t hidden = v.book.hiddenChar();
-    for (int line = range.firstLine; line <= range.lastLine; ++line) {
-        const std::string text = lineText(v.book, v.decoder, line, true);
-        if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
-        file.writeText(fileLineText(v.margin + text, hidden));
-        file.endLine();
-        if (file.cancelled() || escPressed(con)) return cancelled();
-        if (file.failed()) return writeError();
+    std::optional<SendOutcome> stopped;
+    // The lines first..last of one volume's image; false when the job stopped.
+    auto writeLines = [&](const BookImage& book, int first, int last) {
+        const std::uint8_t hidden = book.hiddenChar();
+        const std::string margin(book.leftMargin(), ' ');
+        for (int line = first; line <= last; ++line) {
+            const std::string text = lineText(book, v.decoder, line, true);
+            if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
+            file.writeText(fileLineText(margin + text, hidden));
+            file.endLine();
+            if (file.cancelled() || escPressed(con)) {
+                stopped = cancelled();
+                return false;
+            }
+            if (file.failed()) {
+                stopped = writeError();
+                return false;
+            }
+        }
+        return true;
+    };
+    if (range.allVolumes) {
+        const bool whole = forEachVolume(v, [&](const BookImage& book, int) { return writeLines(book, 1, book.lineCount()); });
+        if (stopped) return *stopped;
+        // A volume that cannot be read (its message has been shown) undoes the job.
+        if (!whole) return cancelled();
+    } else if (!writeLines(v.book, range.firstLine, range.lastLine)) {
+        return *stopped;
     }
     clearLineKind(v.decoder);
     if (!file.flush()) return file.cancelled() ? cancelled() : writeError();

@@ -1,5 +1,5 @@
 // What find keeps between commands: the text and scope of the last find and
-// where a repeat starts. Book lines are 1-based.
+// where a repeat starts. Book lines are 1-based, in the volume shown.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,9 @@ struct SearchState {
     std::uint16_t scopeFirst = 0;  // scope of the last find
     std::uint16_t scopeLast = 0;
     std::uint16_t resumeLine = 0;  // where a repeated find starts
+    // In a book of several volumes: the volume of resumeLine (a global find
+    // goes on from there to the last volume, a local one stays in it).
+    int resumeVolume = 1;
 };
 
 }  // namespace quire

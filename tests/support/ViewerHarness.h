@@ -25,6 +25,13 @@ public:
         initWindows(con);
         initKeyboard(con);
     }
+    // With a setup of its own (a book of several volumes, say).
+    ViewerHarness(BookImage image, ViewerSetup setup, int rows = 25)
+        : backend(rows, ColourDepth::Colour256, false), book(std::move(image)), con(backend), session(con, book, std::move(setup)) {
+        initVideo(con);
+        initWindows(con);
+        initKeyboard(con);
+    }
 
     // Start-up as the program does it; returns the exit code when start-up
     // itself ended the program, else kRunning.

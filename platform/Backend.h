@@ -1,12 +1,13 @@
 // The one small interface between quire and the thing that shows its text
-// screen and delivers its keys. Two implementations: the ncursesw terminal
-// (TerminalBackend) and a headless one for tests (HeadlessBackend).
+// screen and delivers its keys. Two implementations: the terminal, driven
+// through terminfo (TerminalBackend), and a headless one for tests (HeadlessBackend).
 //
 // Keys arrive already turned into PC keys: an ordinary character code, or a
 // PC scan code with `extended` set (Up 48h, PgDn 51h, Alt+C 2Eh, ...).
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,9 +49,11 @@ public:
 
     // What kind of display this is and how many rows it has now.
     virtual DisplayInfo display() = 0;
-    // Push the cells (and the recorded scrolls, which it then clears) to the
-    // user. Called before every wait for a key and every timed pause.
-    virtual void present(TextScreen& screen) = 0;
+    // Push the cells to the user, with the scrolls recorded on the screen
+    // since the last present (in order) beside them; the screen is only read,
+    // and the caller forgets the scrolls once they are presented. Called
+    // before every wait for a key and every timed pause.
+    virtual void present(const TextScreen& screen, std::span<const ScrollOp> scrolls) = 0;
     // Waits for the next key (or a resize or a break).
     virtual KeyEvent waitKey() = 0;
     // True when a key (or a break, or the end of the terminal) is waiting; a

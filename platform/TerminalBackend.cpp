@@ -36,6 +36,7 @@
 #include <optional>
 #include <vector>
 
+#include "pc/Attributes.h"
 #include "platform/Presenter.h"
 #include "platform/TerminalInput.h"
 #include "platform/TerminalMaps.h"
@@ -112,7 +113,7 @@ public:
     bool start(std::string& error);
 
     DisplayInfo display() override;
-    void present(TextScreen& screen) override;
+    void present(const TextScreen& screen, std::span<const ScrollOp> scrolls) override;
     KeyEvent waitKey() override;
     bool keyWaiting() override;
     void delay(int milliseconds) override;
@@ -252,13 +253,10 @@ DisplayInfo TtyTerminal::display() {
     return info;
 }
 
-void TtyTerminal::present(TextScreen& screen) {
-    if (!fullScreen_) {
-        screen.pendingScrolls.clear();
-        return;
-    }
-    pendingScrolls_.insert(pendingScrolls_.end(), screen.pendingScrolls.begin(), screen.pendingScrolls.end());
-    screen.pendingScrolls.clear();
+void TtyTerminal::present(const TextScreen& screen, std::span<const ScrollOp> scrolls) {
+    // Given back, the terminal shows none of it: the next frame is painted whole.
+    if (!fullScreen_) return;
+    pendingScrolls_.insert(pendingScrolls_.end(), scrolls.begin(), scrolls.end());
     pending_.rows = screen.rows;
     pending_.cells = screen.cells;
     pending_.cursorX = screen.cursorX;
@@ -455,10 +453,9 @@ void TtyTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute att
         out.assign(ws.ws_col, ' ');
         out.push_back('\r');
     }
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]) + ";" +
-           std::to_string(40 + kAnsi[bg]) + "m";
+    const int fg = foregroundOf(attr), bg = backgroundOf(attr);
+    out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + ansiColour(fg & 7)) + ";" +
+           std::to_string(40 + ansiColour(bg)) + "m";
     out.append(text);
     out.append("\x1b[0m");
     writeStdout(out);
@@ -511,9 +508,7 @@ void TtyTerminal::suspend() {
     if (wasFullScreen) {
         enterFullScreen();
         if (haveLast_) {
-            TextScreen copy = last_;
-            copy.pendingScrolls.clear();
-            present(copy);
+            present(last_, {});
             flush();
         }
     }

@@ -68,7 +68,6 @@ void installVolume(Viewer& v, int volume, const BookImage& image) {
     s.markOn = false;
     s.markFollows = false;
     s.currentSection = 0;
-    s.menuChoice = 1;
     v.margin.assign(v.book.leftMargin(), ' ');
     clearLineKind(v.decoder);
 }

@@ -1,10 +1,10 @@
-// Moving across the ends of a book's volumes: each reading command from a
-// window in a volume, and the volume and window it leaves; a volume that is
+// Moving across the ends of a book's volumes: each reading command (the
+// keys bound to them are in the scenario tests) from a window in a volume, and the volume and window it leaves; a volume that is
 // damaged or cannot be read is refused on the status row and the reader
 // stays where they were; the image keeps its storage.
 #include <gtest/gtest.h>
 
-#include "tests/support/ViewerHarness.h"
+#include "tests/support/CoreHarness.h"
 #include "tests/support/VolumeBooks.h"
 #include "viewer/Bookmark.h"
 #include "viewer/TextWindow.h"
@@ -19,28 +19,25 @@ constexpr int kLines = 40, kEndTop = 18;
 
 struct MoveCase {
     const char* name;
-    PcKey key;
+    void (*move)(Viewer&);
     int volume, topLine;         // where the window stands before
     int wantVolume, wantTopLine;  // and after
 };
-
-PcKey ordinary(std::uint8_t c) { return PcKey{c, false}; }
-PcKey scan(std::uint8_t c) { return PcKey{c, true}; }
 
 class MoveAcross : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(MoveAcross, LeavesTheWindowInTheVolumeItShould) {
     const MoveCase& c = GetParam();
     MemoryVolumes volumes(numberedVolumes(3, kLines));
-    ViewerHarness h(volumes.first(), volumes.setup());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(volumes.first(), volumes.setup());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     if (c.volume != 1) {
         ASSERT_TRUE(moveToVolume(h.v, c.volume, VolumeOpening::AtStart));
     }
     h.v.st.topLine = static_cast<std::uint16_t>(c.topLine);
     drawPage(h.v);
     toggleMark(h.v);
-    handleKey(h.session, c.key);
+    c.move(h.v);
     EXPECT_EQ(h.v.volumes.shown, c.wantVolume);
     EXPECT_EQ(h.v.st.topLine, c.wantTopLine);
     EXPECT_EQ(h.v.st.lineCount, kLines);
@@ -55,34 +52,29 @@ TEST_P(MoveAcross, LeavesTheWindowInTheVolumeItShould) {
 INSTANTIATE_TEST_SUITE_P(
     Volumes, MoveAcross,
     ::testing::Values(
-        MoveCase{"DownInsideAVolume", scan(kDown.code), 1, 5, 1, 6},
-        MoveCase{"DownAtTheEndGoesOn", scan(kDown.code), 1, kEndTop, 2, 1},
-        MoveCase{"SpaceAtTheEndGoesOn", ordinary(' '), 2, kEndTop, 3, 1},
-        MoveCase{"JAtTheEndGoesOn", ordinary('j'), 1, kEndTop, 2, 1},
-        MoveCase{"DownAtTheEndOfTheLastStays", scan(kDown.code), 3, kEndTop, 3, kEndTop},
-        MoveCase{"PgDnInsideAVolume", scan(kPgDn.code), 1, 1, 1, 23},
-        MoveCase{"PgDnAtTheEndGoesOn", scan(kPgDn.code), 1, kEndTop, 2, 1},
-        MoveCase{"PgDnAtTheEndOfTheLastStays", scan(kPgDn.code), 3, kEndTop, 3, kEndTop},
-        MoveCase{"UpInsideAVolume", scan(kUp.code), 2, 5, 2, 4},
-        MoveCase{"UpAtLineOneGoesBackToTheEnd", scan(kUp.code), 2, 1, 1, kEndTop},
-        MoveCase{"KAtLineOneGoesBack", ordinary('k'), 3, 1, 2, kEndTop},
-        MoveCase{"UpAtLineOneOfTheFirstStays", scan(kUp.code), 1, 1, 1, 1},
-        MoveCase{"PgUpAtLineOneGoesBackToTheEnd", scan(kPgUp.code), 3, 1, 2, kEndTop},
-        MoveCase{"PgUpInsideAVolume", scan(kPgUp.code), 2, 10, 2, 1},
-        MoveCase{"PlusInTheFirstSection", ordinary('+'), 1, 3, 1, 21},
-        MoveCase{"PlusInTheLastSectionGoesOn", ordinary('+'), 1, 25, 2, 1},
-        MoveCase{"PlusInTheLastSectionOfTheLastStays", ordinary('+'), 3, 25, 3, 25},
-        MoveCase{"MinusAtLineOneGoesBackToTheEnd", ordinary('-'), 2, 1, 1, kEndTop},
-        MoveCase{"MinusInsideASectionGoesToItsStart", ordinary('-'), 2, 25, 2, 21},
-        MoveCase{"HomeGoesToTheFirstVolume", scan(kHome.code), 3, 10, 1, 1},
-        MoveCase{"CtrlPgUpGoesToTheFirstVolume", scan(kPgUp.ctrl), 2, 10, 1, 1},
-        MoveCase{"EndGoesToTheLastVolume", scan(kEnd.code), 1, 1, 3, kEndTop},
-        MoveCase{"CtrlPgDnGoesToTheLastVolume", scan(kPgDn.ctrl), 1, 1, 3, kEndTop},
-        MoveCase{"EndInTheLastVolume", scan(kEnd.code), 3, 1, 3, kEndTop},
-        MoveCase{"AltPgDnTurnsToTheNextVolume", scan(kPgDn.alt), 1, 10, 2, 1},
-        MoveCase{"AltPgDnInTheLastStays", scan(kPgDn.alt), 3, 10, 3, 10},
-        MoveCase{"AltPgUpTurnsToThePreviousVolume", scan(kPgUp.alt), 3, 10, 2, 1},
-        MoveCase{"AltPgUpInTheFirstStays", scan(kPgUp.alt), 1, 10, 1, 10}),
+        MoveCase{"DownInsideAVolume", readLineDown, 1, 5, 1, 6},
+        MoveCase{"DownAtTheEndGoesOn", readLineDown, 1, kEndTop, 2, 1},
+        MoveCase{"DownAtTheEndOfTheLastStays", readLineDown, 3, kEndTop, 3, kEndTop},
+        MoveCase{"PgDnInsideAVolume", readPageDown, 1, 1, 1, 23},
+        MoveCase{"PgDnAtTheEndGoesOn", readPageDown, 1, kEndTop, 2, 1},
+        MoveCase{"PgDnAtTheEndOfTheLastStays", readPageDown, 3, kEndTop, 3, kEndTop},
+        MoveCase{"UpInsideAVolume", readLineUp, 2, 5, 2, 4},
+        MoveCase{"UpAtLineOneGoesBackToTheEnd", readLineUp, 2, 1, 1, kEndTop},
+        MoveCase{"UpAtLineOneOfTheFirstStays", readLineUp, 1, 1, 1, 1},
+        MoveCase{"PgUpAtLineOneGoesBackToTheEnd", readPageUp, 3, 1, 2, kEndTop},
+        MoveCase{"PgUpInsideAVolume", readPageUp, 2, 10, 2, 1},
+        MoveCase{"PlusInTheFirstSection", readNextSection, 1, 3, 1, 21},
+        MoveCase{"PlusInTheLastSectionGoesOn", readNextSection, 1, 25, 2, 1},
+        MoveCase{"PlusInTheLastSectionOfTheLastStays", readNextSection, 3, 25, 3, 25},
+        MoveCase{"MinusAtLineOneGoesBackToTheEnd", readPreviousSection, 2, 1, 1, kEndTop},
+        MoveCase{"MinusInsideASectionGoesToItsStart", readPreviousSection, 2, 25, 2, 21},
+        MoveCase{"HomeGoesToTheFirstVolume", readFromStart, 3, 10, 1, 1},
+        MoveCase{"EndGoesToTheLastVolume", readToEnd, 1, 1, 3, kEndTop},
+        MoveCase{"EndInTheLastVolume", readToEnd, 3, 1, 3, kEndTop},
+        MoveCase{"AltPgDnTurnsToTheNextVolume", nextVolume, 1, 10, 2, 1},
+        MoveCase{"AltPgDnInTheLastStays", nextVolume, 3, 10, 3, 10},
+        MoveCase{"AltPgUpTurnsToThePreviousVolume", previousVolume, 3, 10, 2, 1},
+        MoveCase{"AltPgUpInTheFirstStays", previousVolume, 1, 10, 1, 10}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 // A volume shorter than a page opens at line 1 where End would leave it.
@@ -90,10 +82,10 @@ TEST(MoveAcross, ShortVolumeOpensAtLineOneFromTheEnd) {
     std::vector<BookImage> images = numberedVolumes(2, kLines);
     images[0] = numberedVolumes(1, 10)[0];
     MemoryVolumes volumes(std::move(images));
-    ViewerHarness h(volumes.first(), volumes.setup());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(volumes.first(), volumes.setup());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     ASSERT_TRUE(showVolume(h.v, 2));
-    handleKey(h.session, scan(kUp.code));
+    readLineUp(h.v);
     EXPECT_EQ(h.v.volumes.shown, 1);
     EXPECT_EQ(h.v.st.topLine, 1);
     EXPECT_EQ(h.v.st.lineCount, 10);
@@ -101,11 +93,11 @@ TEST(MoveAcross, ShortVolumeOpensAtLineOneFromTheEnd) {
 
 // Without volumes the keys of volumes do nothing and the window stays.
 TEST(MoveAcross, OneVolumeBookIgnoresTheVolumeKeys) {
-    ViewerHarness h(numberedVolumes(1, kLines)[0]);
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(numberedVolumes(1, kLines)[0]);
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     h.v.st.topLine = kEndTop;
-    for (const PcKey key : {scan(kPgDn.alt), scan(kPgUp.alt), scan(kDown.code), scan(kPgDn.code)}) {
-        handleKey(h.session, key);
+    for (void (*move)(Viewer&) : {nextVolume, previousVolume, readLineDown, readPageDown}) {
+        move(h.v);
         EXPECT_EQ(h.v.st.topLine, kEndTop);
     }
     EXPECT_EQ(volumeTotal(h.v), 1);
@@ -124,13 +116,13 @@ TEST_P(DamagedVolume, IsRefusedAndTheReaderStays) {
     MemoryVolumes volumes(numberedVolumes(3, kLines));
     ViewerSetup setup = volumes.setup();  // the table as it was bound
     GetParam().damage(volumes.images[1]);
-    ViewerHarness h(volumes.first(), std::move(setup));
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(volumes.first(), std::move(setup));
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     h.v.st.topLine = kEndTop;
     toggleMark(h.v);
     const std::vector<std::uint8_t> before = h.book.bytes();
     // No key is scripted: the run ends while the message waits for one.
-    EXPECT_THROW(handleKey(h.session, scan(kDown.code)), ProgramExit);
+    EXPECT_THROW(readLineDown(h.v), ProgramExit);
     EXPECT_NE(h.row(25).find("  Volume 2 "), std::string::npos) << h.row(25);
     EXPECT_EQ(h.v.volumes.shown, 1);
     EXPECT_EQ(h.v.st.topLine, kEndTop);
@@ -139,10 +131,10 @@ TEST_P(DamagedVolume, IsRefusedAndTheReaderStays) {
     // With the key, the bars come back and the volume after the damaged one
     // is still reached by End.
     h.backend.key('x');
-    handleKey(h.session, scan(kPgDn.alt));
+    nextVolume(h.v);
     EXPECT_EQ(h.v.volumes.shown, 1);
     EXPECT_EQ(h.liveRow(25).substr(0, 4), " L: ");
-    handleKey(h.session, scan(kEnd.code));
+    readToEnd(h.v);
     EXPECT_EQ(h.v.volumes.shown, 3);
 }
 
@@ -157,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Every volume shown is copied into the storage the image already has.
 TEST(VolumeImage, KeepsItsStorage) {
     MemoryVolumes volumes(numberedVolumes(3, kLines));
-    ViewerHarness h(volumes.first(), volumes.setup());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(volumes.first(), volumes.setup());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     std::vector<std::uint8_t> storage(kImageSize);
     h.book.placeIn(storage.data());
     for (const int volume : {2, 3, 1}) {

@@ -37,9 +37,7 @@ public:
 struct RecordingRig {
     explicit RecordingRig(BookImage image, ViewerSetup setup = {})
         : book(std::move(image)), con(backend), session(con, book, std::move(setup)) {
-        initVideo(con);
-        initWindows(con);
-        initKeyboard(con);
+        startConsole(con);
         startSession(session);
         backend.screen = &con.screen;
     }

@@ -29,14 +29,15 @@ long linesInAllVolumes(const Viewer& v) {
     return hasManyVolumes(v) ? linesBeforeVolume(v, volumeTotal(v) + 1) : v.st.lineCount;
 }
 
-std::optional<BookImage> readVolume(const Viewer& v, int volume, std::string& error) {
+std::optional<BookImage> readVolumeImage(const VolumeState& volumes, int volume, std::string& error) {
     const std::string name = "volume " + std::to_string(volume);
-    if (volume < 1 || volume > volumeTotal(v) || v.volumes.source == nullptr) {
+    const int total = static_cast<int>(volumes.lineCounts.size());
+    if (volume < 1 || volume > total || volumes.source == nullptr) {
         error = "the book has no " + name;
         return std::nullopt;
     }
     std::string why;
-    std::vector<std::uint8_t> bytes = v.volumes.source->image(volume, why);
+    std::vector<std::uint8_t> bytes = volumes.source->image(volume, why);
     if (bytes.size() != kImageSize) {
         error = name + " cannot be read" + (why.empty() ? std::string() : ": " + why);
         return std::nullopt;
@@ -47,11 +48,30 @@ std::optional<BookImage> readVolume(const Viewer& v, int volume, std::string& er
         error = name + " is damaged: " + problem;
         return std::nullopt;
     }
-    if (image.lineCount() != v.volumes.lineCounts[static_cast<std::size_t>(volume - 1)]) {
+    if (image.lineCount() != volumes.lineCounts[static_cast<std::size_t>(volume - 1)]) {
         error = name + " is damaged: its lines differ from the volume table";
         return std::nullopt;
     }
     return image;
+}
+
+std::optional<BookImage> readVolume(const Viewer& v, int volume, std::string& error) {
+    return readVolumeImage(v.volumes, volume, error);
+}
+
+bool forEachBookVolume(const BookImage& shown, const VolumeState& volumes,
+                       const std::function<bool(const BookImage& book, int volume)>& each, std::string& error) {
+    const int total = std::max<int>(1, static_cast<int>(volumes.lineCounts.size()));
+    if (volumes.source == nullptr || total == 1) return each(shown, 1);
+    for (int volume = 1; volume <= total; ++volume) {
+        if (volume == volumes.shown) {
+            if (!each(shown, volume)) return false;
+            continue;
+        }
+        const std::optional<BookImage> image = readVolumeImage(volumes, volume, error);
+        if (!image || !each(*image, volume)) return false;
+    }
+    return true;
 }
 
 void installVolume(Viewer& v, int volume, const BookImage& image) {
@@ -158,24 +178,16 @@ void previousVolume(Viewer& v) {
 }
 
 bool forEachVolume(Viewer& v, const std::function<bool(const BookImage& book, int volume)>& each) {
-    const int total = volumeTotal(v);
-    for (int volume = 1; volume <= total; ++volume) {
-        if (volume == v.volumes.shown) {
-            if (!each(v.book, volume)) return false;
-            continue;
-        }
-        std::string error;
-        const std::optional<BookImage> image = readVolume(v, volume, error);
-        if (!image) {
-            showVolumeError(v, error);
-            return false;
-        }
+    std::string error;
+    bool stopped = false;
+    const bool whole = forEachBookVolume(v.book, v.volumes, [&](const BookImage& book, int volume) {
+        // A line's kind is the decoder's only memory; a new image starts afresh.
         clearLineKind(v.decoder);
-        const bool goOn = each(*image, volume);
-        clearLineKind(v.decoder);
-        if (!goOn) return false;
-    }
-    return true;
+        stopped = !each(book, volume);
+        return !stopped;
+    }, error);
+    if (!whole && !stopped) showVolumeError(v, error);
+    return whole;
 }
 
 }  // namespace quire

@@ -23,6 +23,18 @@ inline bool hasManyVolumes(const Viewer& v) { return volumeTotal(v) >= 2; }
 long linesBeforeVolume(const Viewer& v, int volume);
 long linesInAllVolumes(const Viewer& v);
 
+// The image of volume `volume` of `volumes`, read and checked by the
+// validator and against the volume table; nothing, with `error` set, when it
+// cannot be read or is damaged.
+std::optional<BookImage> readVolumeImage(const VolumeState& volumes, int volume, std::string& error);
+// Calls `each` with every volume's image in reading order (`shown`, the
+// image in memory, for the volume shown; the others read into a scratch
+// image one at a time) and its number, and stops when `each` gives false.
+// False when it stopped or a volume could not be read (`error` says why).
+// A book of one volume is `shown` alone. Draws nothing: the text of the
+// whole book written outside the screen (to a pipe) reads it so.
+bool forEachBookVolume(const BookImage& shown, const VolumeState& volumes,
+                       const std::function<bool(const BookImage& book, int volume)>& each, std::string& error);
 // The image of volume `volume`, read and checked by the validator and
 // against the volume table; nothing, with `error` set, when it cannot be
 // read or is damaged. The image shown is not touched.
@@ -55,10 +67,8 @@ void readToEnd(Viewer& v);         // End: the end of the last volume
 void nextVolume(Viewer& v);        // Alt+PgDn: the next volume's line 1
 void previousVolume(Viewer& v);    // Alt+PgUp: the previous volume's line 1
 
-// Calls `each` with every volume's image in reading order (the one shown
-// from memory, the others read into a scratch image one at a time) and its
-// number; stops when `each` gives false. False when a volume cannot be read
-// (a message has been shown then) or `each` stopped.
+// forEachBookVolume over the viewer's book, each image read with a fresh
+// decoder; a volume that cannot be read gets its message on the status row.
 bool forEachVolume(Viewer& v, const std::function<bool(const BookImage& book, int volume)>& each);
 
 }  // namespace quire

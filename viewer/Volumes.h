@@ -35,9 +35,7 @@ std::optional<BookImage> readVolumeImage(const VolumeState& volumes, int volume,
 // whole book written outside the screen (to a pipe) reads it so.
 bool forEachBookVolume(const BookImage& shown, const VolumeState& volumes,
                        const std::function<bool(const BookImage& book, int volume)>& each, std::string& error);
-// The image of volume `volume`, read and checked by the validator and
-// against the volume table; nothing, with `error` set, when it cannot be
-// read or is damaged. The image shown is not touched.
+// readVolumeImage of the viewer's book; the image shown is not touched.
 std::optional<BookImage> readVolume(const Viewer& v, int volume, std::string& error);
 // Makes a checked image the one shown: its bytes go over the book image's
 // (the colour scheme chosen stays), the window stands at its line 1 with the

@@ -3,9 +3,11 @@
 // last volume's last, reading the later volumes from its own file, also after
 // strip and objcopy and when its name has been given to another file; a damaged later
 // volume is refused on the status row when it would be shown, the reader
-// stays, and the terminal is given back whole.
+// stays, and the terminal is given back whole; a damaged volume table is
+// refused at start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -137,6 +139,36 @@ TEST(Volumes, DamagedVolumeIsRefusedWhenShown) {
     t.send("q");
     EXPECT_EQ(t.waitExit(), 0);
     EXPECT_TRUE(t.terminalGivenBack());
+}
+
+// A damaged volume table (its count, or a first volume it does not match)
+// is refused at start-up like a damaged book: one line on standard error,
+// exit code 1, the terminal untouched.
+TEST(Volumes, DamagedTableIsRefusedAtStartUp) {
+    struct Damage {
+        const char* name;
+        std::size_t at;  // from the start of the section
+        std::uint8_t value;
+        const char* message;
+    };
+    for (const Damage& d : {Damage{"count", 8, 65, "volumes, not 2 to 64"},
+                            Damage{"first-lines", kVolumeTableHeader + 8, 7, "does not match its first volume"}}) {
+        std::string error;
+        std::vector<std::uint8_t> bound = bindVolumes(builtViewer(), volumeImages(), error);
+        ASSERT_EQ(error, "");
+        const SectionPlace place = findSection(bound, kVolumesSectionName);
+        ASSERT_TRUE(place.found);
+        bound[static_cast<std::size_t>(place.offset) + d.at] = d.value;
+        const std::string exe = writeExecutable(std::string("quire-volumes-table-") + d.name, bound);
+        PtyTerminal t;
+        t.captureStderr(true);
+        ASSERT_TRUE(t.start(exe, {}, &error)) << error;
+        EXPECT_EQ(t.waitExit(), 1) << d.name;
+        const std::string err = t.stderrText();
+        EXPECT_NE(err.find(d.message), std::string::npos) << d.name << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << d.name << ": " << err;
+        EXPECT_EQ(t.totalBytes(), 0u) << d.name << ": the terminal was written to";
+    }
 }
 
 }  // namespace

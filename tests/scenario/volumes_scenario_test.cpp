@@ -62,6 +62,27 @@ TEST(VolumesReading, StraightThroughFromFirstToLast) {
     EXPECT_EQ(volumes.reads, 3);
 }
 
+// A wheel notch that reaches a volume's end goes into the next volume, at
+// its line 1, and ends there; turned back at line 1 it goes to the previous
+// volume's end.
+TEST(VolumesReading, WheelCrossesOnceATurn) {
+    MemoryVolumes volumes(numberedVolumes(2, 40));
+    VolumesRig r(volumes);
+    r.backend.wheel(5);  // 15 lines: top 16
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(r.v.volumes.shown, 1);
+    EXPECT_EQ(r.v.st.topLine, 16);
+    r.backend.wheel(1);  // 17, 18 (the end), then on into volume 2, and no further
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(r.v.volumes.shown, 2);
+    EXPECT_EQ(r.v.st.topLine, 1);
+    EXPECT_EQ(trimmed(r.top()), "V2 line 1");
+    r.backend.wheel(-1);
+    EXPECT_EQ(r.run(), kScriptEnded);
+    EXPECT_EQ(r.v.volumes.shown, 1);
+    EXPECT_EQ(r.v.st.topLine, 18);
+}
+
 // A global find starts in the first volume whichever is shown, a repeat goes
 // on into later volumes, and the end of the last one is a failure; a local
 // find stays in its section.
@@ -163,6 +184,23 @@ TEST(VolumesMenu, PgDnAndPgUpTurnVolumes) {
     EXPECT_EQ(h.v.volumes.shown, 2);
     EXPECT_EQ(trimmed(h.row(2)), "V2 line 21");
     EXPECT_EQ(h.row(1).substr(0, 8), "Vols 2/3");
+}
+
+// A damaged volume's menu is refused with its message; the menu stays the
+// shown volume's, and PgDn past it is refused again.
+TEST(VolumesMenu, DamagedVolumeKeepsTheMenu) {
+    MemoryVolumes volumes(numberedVolumes(3, 40, 2, true));
+    ViewerSetup setup = volumes.setup();
+    volumes.images[1].setRecordWord(rec::lineCount, 39);
+    ViewerHarness h(volumes.first(), setup);
+    h.backend.extended(kPgDn.code);
+    EXPECT_EQ(h.start(), kScriptEnded);  // the message waits for its key
+    EXPECT_NE(h.row(25).find("Volume 2 is damaged"), std::string::npos) << h.row(25);
+    ViewerHarness again(volumes.first(), setup);
+    again.backend.extended(kPgDn.code).key('x').extended(kDown.code).key(13);
+    EXPECT_EQ(again.start(), ViewerHarness::kRunning);
+    EXPECT_EQ(again.v.volumes.shown, 1);
+    EXPECT_EQ(trimmed(again.row(2)), "V1 line 21");
 }
 
 // A one-volume book keeps the design's hint and PgDn does nothing there.

@@ -6,7 +6,10 @@
 //  - in the 64-volume book, moving into a new volume (Alt+PgDn: the volume
 //    read from the file, checked and copied in) beside a page down inside a
 //    volume, from the key to the last byte of the new screen, the medians
-//    over 21 alternating moves.
+//    over 21 alternating moves;
+//  - a global find over a book of 32 volumes for the last line of the last
+//    volume, beside less searching the same text (from the search key to
+//    the last byte of the screen that shows the hit), the medians of 5 runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <map>
 
 #include "bench/PtyRun.h"
+#include "bench/SideBySide.h"
 #include "book/BookBuilder.h"
 #include "book/Volumes.h"
 
@@ -29,8 +33,11 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// `count` volumes of 700 lines of words each, bound to the built viewer; the path.
-std::string boundBook(int count, const std::string& path) {
+// `count` volumes of 700 lines of words each, bound to the built viewer; the
+// path. With `text`, the lines are also written there, for less.
+std::string boundBook(int count, const std::string& path, const std::string& text = {}) {
+    std::ofstream lines;
+    if (!text.empty()) lines.open(text, std::ios::trunc);
     std::ifstream in(quirePath(), std::ios::binary);
     const std::vector<std::uint8_t> viewer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static const char* const kWords[] = {"reader", "terminal", "book", "screen", "line", "page", "window",
@@ -43,6 +50,7 @@ std::string boundBook(int count, const std::string& path) {
             std::string line = "Volume " + std::to_string(k) + " line " + std::to_string(n) + ":";
             for (int w = 0; line.size() < 66; ++w) line += std::string(" ") + kWords[(n * 7 + w * 3 + k) % 13];
             b.line(line);
+            if (lines.is_open()) lines << line << "\n";
         }
         images.push_back(b.build().bytes());
     }
@@ -111,5 +119,50 @@ void VolumesSideBySide(benchmark::State& state) {
     state.counters["into_volume_ms"] = median(intoVolume);
 }
 BENCHMARK(VolumesSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void GlobalFindSideBySide(benchmark::State& state) {
+    const std::string text = "/tmp/quire-bench-volumes-32.txt";
+    const std::string book = boundBook(32, "/tmp/quire-bench-volumes-32", text);
+    if (book.empty()) {
+        state.SkipWithError("cannot bind the book of 32 volumes");
+        return;
+    }
+    const std::string target = "Volume 32 line 700:";
+    const std::string less = lessPath();
+    std::vector<double> quireMs, lessMs;
+    auto since = [](std::chrono::steady_clock::time_point start, const PtyRun& run) {
+        return std::chrono::duration<double, std::milli>(run.lastByte() - start).count();
+    };
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            {
+                PtyRun run(book, {});
+                if (!run.started() || run.readQuiet(150) == 0) {
+                    state.SkipWithError("cannot run the book of 32 volumes");
+                    return;
+                }
+                run.act("F");
+                run.act(target + "\r");
+                const auto start = std::chrono::steady_clock::now();
+                run.act("G");
+                quireMs.push_back(since(start, run));
+                run.finish("q");
+            }
+            if (less.empty()) continue;
+            PtyRun run(less, {text});
+            if (!run.started() || run.readQuiet(150) == 0) continue;
+            const auto start = std::chrono::steady_clock::now();
+            run.act("/" + target + "\r");
+            lessMs.push_back(since(start, run));
+            run.finish("q");
+        }
+    }
+    std::printf("\n| global find for the last line of 32 volumes (22,400 lines), median of 5 (ms) | less | quire |\n|---|---|---|\n");
+    std::printf("| search key to the last byte of the hit's screen | %s | %.2f |\n",
+                less.empty() ? "-" : std::to_string(median(lessMs)).c_str(), median(quireMs));
+    state.counters["quire_find_ms"] = median(quireMs);
+    if (!less.empty()) state.counters["less_find_ms"] = median(lessMs);
+}
+BENCHMARK(GlobalFindSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

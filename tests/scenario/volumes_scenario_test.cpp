@@ -186,6 +186,29 @@ TEST(VolumesMenu, PgDnAndPgUpTurnVolumes) {
     EXPECT_EQ(h.row(1).substr(0, 8), "Vols 2/3");
 }
 
+// A picture menu, which has no hint, turns volumes all the same: the picture
+// and the titles are the next volume's.
+TEST(VolumesMenu, PictureMenuTurnsVolumes) {
+    std::vector<BookImage> images;
+    for (int k = 1; k <= 2; ++k) {
+        BookBuilder b;
+        b.packed(false).shortTitle("Pic " + std::to_string(k));
+        for (int part = 1; part <= 2; ++part) {
+            b.section("P" + std::to_string(k) + " part " + std::to_string(part), false);
+            for (int n = 1; n <= 10; ++n) b.line("P" + std::to_string(k) + " text " + std::to_string(n));
+        }
+        b.menuLine("Picture of volume " + std::to_string(k));
+        images.push_back(b.build());
+    }
+    MemoryVolumes volumes(std::move(images));
+    ViewerHarness h(volumes.first(), volumes.setup());
+    h.backend.extended(kPgDn.code);
+    EXPECT_EQ(h.start(), kScriptEnded);
+    EXPECT_EQ(trimmed(h.row(1)), "Picture of volume 2");
+    EXPECT_NE(h.row(13).find("P2 part 1"), std::string::npos) << h.row(13);
+    EXPECT_EQ(h.row(25).find("PgUp/PgDn"), std::string::npos);
+}
+
 // A damaged volume's menu is refused with its message; the menu stays the
 // shown volume's, and PgDn past it is refused again.
 TEST(VolumesMenu, DamagedVolumeKeepsTheMenu) {

@@ -5,10 +5,10 @@
 // while a find or an output job reads a volume that is not shown.
 #include "viewer/Volumes.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "book/Validator.h"
-#include "viewer/Bookmark.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
 

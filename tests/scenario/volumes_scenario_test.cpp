@@ -195,7 +195,7 @@ TEST(VolumesMenu, PictureMenuTurnsVolumes) {
         b.packed(false).shortTitle("Pic " + std::to_string(k));
         for (int part = 1; part <= 2; ++part) {
             b.section("P" + std::to_string(k) + " part " + std::to_string(part), false);
-            for (int n = 1; n <= 10; ++n) b.line("P" + std::to_string(k) + " text " + std::to_string(n));
+            for (int n = 1; n <= 10; ++n) b.line(std::string("P").append(std::to_string(k)).append(" text ").append(std::to_string(n)));
         }
         b.menuLine("Picture of volume " + std::to_string(k));
         images.push_back(b.build());
@@ -254,7 +254,7 @@ TEST(VolumesBookmark, ReturnsToItsVolume) {
 
 std::string volumeLines(int volume, int from, int to) {
     std::string s;
-    for (int n = from; n <= to; ++n) s += "V" + std::to_string(volume) + " line " + std::to_string(n) + "\n";
+    for (int n = from; n <= to; ++n) s.append("V").append(std::to_string(volume)).append(" line ").append(std::to_string(n)).append("\n");
     return s;
 }
 

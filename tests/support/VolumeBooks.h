@@ -58,7 +58,7 @@ inline std::vector<BookImage> numberedVolumes(int count, int lines, int sections
                     b.section(std::nullopt, false);
                 }
             }
-            b.line("V" + std::to_string(k) + " line " + std::to_string(n));
+            b.line(std::string("V").append(std::to_string(k)).append(" line ").append(std::to_string(n)));
         }
         out.push_back(b.build());
     }

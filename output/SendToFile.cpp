@@ -3,8 +3,6 @@
 // through the output state's file store (a test may put its own); this file
 // asks the questions and turns book lines into file lines (those of every
 // volume for the whole book).
-#include <optional>
-
 #include "output/OutputRange.h"
 #include "output/SendToFile.h"
 #include "viewer/Colours.h"
@@ -37,6 +35,63 @@ std::string fileLineText(const std::string& marginAndText, std::uint8_t hiddenCh
     return out;
 }
 
+namespace {
+
+// The lines first..last of one image, each through fileLineText.
+LinesOutcome writeImageLines(const BookImage& book, DecoderState& decoder, const std::string& margin, int first,
+                             int last, TextFileJob& file, const std::function<bool()>& stop) {
+    const std::uint8_t hidden = book.hiddenChar();
+    for (int line = first; line <= last; ++line) {
+        const std::string text = lineText(book, decoder, line, true);
+        if (!decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
+        file.writeText(fileLineText(margin + text, hidden));
+        file.endLine();
+        if (file.cancelled() || (stop && stop())) return LinesOutcome::Stopped;
+        if (file.failed()) return LinesOutcome::Failed;
+    }
+    clearLineKind(decoder);
+    return LinesOutcome::Written;
+}
+
+}  // namespace
+
+LinesOutcome writeTextLines(const BookImage& book, DecoderState& decoder, const std::string& margin,
+                            const OutputRange& range, TextFileJob& file, const std::function<bool()>& stop,
+                            const VolumeState* volumes, std::string* volumeError) {
+    file.endLine();
+    if (!file.endLine()) return file.cancelled() ? LinesOutcome::Stopped : LinesOutcome::Failed;
+    if (!range.allVolumes || volumes == nullptr) {
+        return writeImageLines(book, decoder, margin, range.firstLine, range.lastLine, file, stop);
+    }
+    LinesOutcome outcome = LinesOutcome::Written;
+    std::string error;
+    const bool whole = forEachBookVolume(book, *volumes, [&](const BookImage& image, int) {
+        clearLineKind(decoder);
+        outcome = writeImageLines(image, decoder, std::string(image.leftMargin(), ' '), 1, image.lineCount(), file, stop);
+        return outcome == LinesOutcome::Written;
+    }, error);
+    clearLineKind(decoder);
+    if (!whole && outcome == LinesOutcome::Written) {
+        if (volumeError != nullptr) *volumeError = error;
+        return LinesOutcome::VolumeUnreadable;
+    }
+    return outcome;
+}
+
+bool writeWholeBook(const BookImage& book, TextFileJob& file, const VolumeState* volumes, std::string* volumeError) {
+    DecoderState decoder;
+    OutputRange range;
+    range.firstLine = 1;
+    range.lastLine = book.lineCount();
+    range.allVolumes = volumes != nullptr && volumes->source != nullptr && volumes->lineCounts.size() >= 2;
+    const std::string margin(book.leftMargin(), ' ');
+    if (writeTextLines(book, decoder, margin, range, file, {}, volumes, volumeError) != LinesOutcome::Written) {
+        file.abandon();
+        return false;
+    }
+    return file.finish();
+}
+
 SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& file) {
     Console& con = v.con;
     auto writeError = [&] {
@@ -53,38 +108,17 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
     };
     // A FIFO or device that takes nothing holds a write only until Esc.
     file.setWaitPoll([&] { return !escPressed(con); });
-    file.endLine();
-    if (!file.endLine()) return file.cancelled() ? cancelled() : writeError();
-    std::optional<SendOutcome> stopped;
-    // The lines first..last of one volume's image; false when the job stopped.
-    auto writeLines = [&](const BookImage& book, int first, int last) {
-        const std::uint8_t hidden = book.hiddenChar();
-        const std::string margin(book.leftMargin(), ' ');
-        for (int line = first; line <= last; ++line) {
-            const std::string text = lineText(book, v.decoder, line, true);
-            if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
-            file.writeText(fileLineText(margin + text, hidden));
-            file.endLine();
-            if (file.cancelled() || escPressed(con)) {
-                stopped = cancelled();
-                return false;
-            }
-            if (file.failed()) {
-                stopped = writeError();
-                return false;
-            }
-        }
-        return true;
-    };
-    if (range.allVolumes) {
-        const bool whole = forEachVolume(v, [&](const BookImage& book, int) { return writeLines(book, 1, book.lineCount()); });
-        if (stopped) return *stopped;
-        // A volume that cannot be read (its message has been shown) undoes the job.
-        if (!whole) return cancelled();
-    } else if (!writeLines(v.book, range.firstLine, range.lastLine)) {
-        return *stopped;
+    std::string volumeError;
+    switch (writeTextLines(v.book, v.decoder, v.margin, range, file, [&] { return escPressed(con); }, &v.volumes,
+                           &volumeError)) {
+    case LinesOutcome::Stopped: return cancelled();
+    case LinesOutcome::Failed: return writeError();
+    case LinesOutcome::VolumeUnreadable:
+        // Nothing of the job is kept: the message says which volume.
+        showVolumeError(v, volumeError);
+        return cancelled();
+    case LinesOutcome::Written: break;
     }
-    clearLineKind(v.decoder);
     if (!file.flush()) return file.cancelled() ? cancelled() : writeError();
     if (!file.finish()) {
         showMessage(v, "File write error");

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
 
 #include "book/BookBuilder.h"
 #include "book/Volumes.h"
@@ -139,6 +142,39 @@ TEST(Volumes, DamagedVolumeIsRefusedWhenShown) {
     t.send("q");
     EXPECT_EQ(t.waitExit(), 0);
     EXPECT_TRUE(t.terminalGivenBack());
+}
+
+// With standard output no terminal, the text of every volume goes there in
+// order; a damaged later volume ends it with one line and exit code 1.
+TEST(Volumes, TextOfEveryVolumeToAPipe) {
+    std::vector<std::vector<std::uint8_t>> images = volumeImages();
+    for (std::vector<std::uint8_t>& image : images) image[rec::outputPermission] = 2;
+    const std::string exe = bindVolumesCopy("quire-volumes-pipe", images);
+    const std::string out = exe + ".txt";
+    ASSERT_EQ(std::system((exe + " > " + out + " 2>&1 < /dev/null").c_str()), 0);
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string want = "\n\n";
+    for (int k = 1; k <= kVolumes; ++k) {
+        for (int n = 1; n <= kLines; ++n) want.append("Tome ").append(std::to_string(k)).append(" line ").append(std::to_string(n)).append("\n");
+    }
+    EXPECT_EQ(text, want);
+
+    std::string error;
+    std::vector<std::uint8_t> bound = bindVolumes(builtViewer(), images, error);
+    ASSERT_EQ(error, "");
+    const SectionPlace place = findSection(bound, kVolumesSectionName);
+    ASSERT_TRUE(place.found);
+    const VolumeTable table = parseVolumeTable(std::span<const std::uint8_t>(bound.data() + place.offset, static_cast<std::size_t>(place.size)));
+    ASSERT_EQ(table.volumes.size(), static_cast<std::size_t>(kVolumes));
+    bound[static_cast<std::size_t>(place.offset + table.volumes[2].offset) + rec::lineCount] = 1;
+    const std::string damaged = writeExecutable("quire-volumes-pipe-damaged", bound);
+    const int status = std::system((damaged + " > " + out + " 2> " + out + ".err < /dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream errIn(out + ".err");
+    const std::string err((std::istreambuf_iterator<char>(errIn)), std::istreambuf_iterator<char>());
+    EXPECT_NE(err.find("volume 3 is damaged"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 // A damaged volume table (its count, or a first volume it does not match)

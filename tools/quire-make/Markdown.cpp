@@ -29,6 +29,7 @@
 #include "tools/quire-make/Cp437.h"
 #include "tools/quire-make/FrontMatter.h"
 #include "tools/quire-make/Html.h"
+#include "tools/quire-make/LookAlike.h"
 #include "tools/quire-make/Reader.h"
 #include "tools/quire-make/Table.h"
 #include "tools/quire-make/Wrap.h"
@@ -299,7 +300,7 @@ void MarkdownReader::inlines(cmark_node* parent, Styled& out, std::uint8_t attrs
         if (line > 0) out.line = line + lineOffset_;
         const SourcePos pos{out.line, std::max(1, cmark_node_get_start_column(n))};
         switch (cmark_node_get_type(n)) {
-            case CMARK_NODE_TEXT: text(literal(n), out, attrs, pos); break;
+            case CMARK_NODE_TEXT: text(resolveShortcodes(literal(n)), out, attrs, pos); break;
             case CMARK_NODE_SOFTBREAK: out.space(attrs | htmlAttrs_); ++out.line; break;
             case CMARK_NODE_LINEBREAK:
                 if (inTitle_) {

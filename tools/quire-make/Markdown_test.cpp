@@ -133,7 +133,7 @@ TEST(Markdown, TrapsOfEverydayText) {
         {"curly quotes, dashes, the ellipsis and the euro sign",
          "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 wait\xE2\x80\xA6 \xE2\x82\xAC" "5 \xE2\x80\x98s\xE2\x80\x99",
          {"\"quoted\" -- wait... EUR5 's'"}},
-        {"a glyph that is a toggle byte", "\xE2\x99\xA5 love", {"? love"}},
+        {"a glyph that is a toggle byte", "\xE2\x99\xA5 love", {"<3 love"}},
     };
     for (const auto& c : cases) EXPECT_EQ(bookLines(c.source), c.lines) << c.name;
 }
@@ -308,25 +308,31 @@ TEST(Markdown, CharacterSummary) {
     d.fileName = "c.md";
     ReadOptions options;
     options.name = "c.md";
-    const BookSource s = readSource("caf\xC3\xA9 \xE2\x80\x9C" "a\xE2\x80\x9D\n\n\xE2\x80\x9C" "b \xF0\x9F\x98\x80 \xE2\x9C\x93\n",
+    const BookSource s = readSource("caf\xC3\xA9 \xE2\x80\x9C" "a\xE2\x80\x9D\n\n\xE2\x80\x9C"
+                                    "b \xF0\x9F\x9A\x80 \xE2\x88\x80 \xE2\x9C\x93 \xE2\x88\x80\n",
                                     options, d);
     EXPECT_FALSE(d.hasErrors());
     ASSERT_EQ(s.lines.size(), 3u);
     EXPECT_EQ(s.lines[0].bytes, "caf\x82 \"a\"");
-    EXPECT_EQ(s.lines[2].bytes, "\"b ? ?");
-    ASSERT_EQ(d.items.size(), 2u) << d.format();
-    EXPECT_NE(d.format().find("c.md:1:1: warning: 3 characters outside code page 437 transliterated (the first "
-                              "here): \xE2\x80\x9C as \"\"\" 2 times, \xE2\x80\x9D as \"\"\" 1 time"),
+    EXPECT_EQ(s.lines[2].bytes, "\"b ? \xFB ?");
+    ASSERT_EQ(d.items.size(), 3u) << d.format();
+    EXPECT_NE(d.format().find("c.md:1:1: warning: 4 characters outside code page 437 transliterated (the first "
+                              "here): \xE2\x80\x9C as \"\"\" 2 times, \xE2\x80\x9D as \"\"\" 1 time, "
+                              "\xE2\x9C\x93 as \"\xE2\x88\x9A\" 1 time"),
               std::string::npos)
         << d.format();
     EXPECT_NE(d.format().find("c.md:3:1: warning: 2 characters have no transliteration to code page 437 and became "
                               "\"?\""),
               std::string::npos)
         << d.format();
+    EXPECT_NE(d.format().find("c.md:3:1: warning: 1 emoji and invisible character left out (the first here): "
+                              "U+1F680 1 time"),
+              std::string::npos)
+        << d.format();
     // Another replacement, of any length.
     options.replacement = "[?]";
     Diagnostics d2;
-    EXPECT_EQ(readSource("\xE2\x9C\x93 ok\n", options, d2).lines[0].bytes, "[?] ok");
+    EXPECT_EQ(readSource("\xE2\x88\x80 ok\n", options, d2).lines[0].bytes, "[?] ok");
 }
 
 TEST(PlainText, LinesAsTheyAre) {

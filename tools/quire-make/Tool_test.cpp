@@ -311,7 +311,7 @@ TEST_F(ToolTest, UsageAndInputErrors) {
 // warning, and --replace says what stands for a character that has no
 // transliteration (any text, also none).
 TEST_F(ToolTest, ReplaceNamesWhatStandsForAnUntransliterableCharacter) {
-    write("book.md", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x9C\x93\n");
+    write("book.md", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x88\x80\n");
     const struct {
         std::vector<std::string> extra;
         const char* line;

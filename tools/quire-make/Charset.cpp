@@ -13,6 +13,7 @@
 
 #include <iconv.h>
 #include <locale.h>
+#include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
@@ -172,7 +173,7 @@ bool Charset::appendResult(std::string_view utf8, std::string& out, const std::s
             continue;
         } else if (std::optional<std::string> t = iconvText(ch)) {
             out += *t;
-        } else if (isPictograph(ch)) {
+        } else if (isPictograph(ch) || isMark(ch)) {
             continue;
         } else if (replacement) {
             out += *replacement;
@@ -205,7 +206,7 @@ void Charset::count(char32_t ch, SourcePos pos) {
     SourcePos* first = &firstReplaced_;
     if (t) {
         chars = &transliteratedChars_, total = &transliteratedCount_, first = &firstTransliterated_;
-    } else if (vanishes(ch) || isPictograph(ch)) {
+    } else if (vanishes(ch) || isPictograph(ch) || isMark(ch)) {
         chars = &leftOutChars_, total = &leftOutCount_, first = &firstLeftOut_;
     }
     Seen& s = (*chars)[ch];
@@ -216,6 +217,11 @@ void Charset::count(char32_t ch, SourcePos pos) {
 std::string Charset::text(std::string_view utf8, SourcePos pos, bool counted) {
     std::string out;
     out.reserve(utf8.size());
+    append(utf8, pos, counted, false, out);
+    return out;
+}
+
+void Charset::append(std::string_view utf8, SourcePos pos, bool counted, bool composed, std::string& out) {
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         if (b >= 0x20 && b < 0x7F) {  // the common case
@@ -247,6 +253,39 @@ std::string Charset::text(std::string_view utf8, SourcePos pos, bool counted) {
         }
         if (vanishes(ch)) {
             if (counted) count(ch, pos);
+            continue;
+        }
+        if (isMark(ch)) {
+            // An accent written apart from its letter: the two composed (é
+            // is in the code page, ą is transliterated), or, with no letter
+            // before it, left out.
+            std::size_t end = i;
+            while (end < utf8.size() && isMark(readUtf8(utf8, end).value)) {
+                end += static_cast<std::size_t>(readUtf8(utf8, end).length);
+            }
+            if (composed || out.empty()) {
+                if (counted) count(ch, pos);
+                i = end;
+                continue;
+            }
+            const auto base = static_cast<std::uint8_t>(out.back());
+            out.pop_back();
+            std::string cluster;
+            appendUtf8(cluster, base < 0x80 ? char32_t{base} : cp437Glyph(base));
+            cluster += utf8.substr(start, end - start);
+            UErrorCode status = U_ZERO_ERROR;
+            const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+            if (U_SUCCESS(status)) {
+                icu::UnicodeString u = nfc->normalize(
+                    icu::UnicodeString::fromUTF8(icu::StringPiece(cluster.data(), static_cast<std::int32_t>(cluster.size()))),
+                    status);
+                if (U_SUCCESS(status)) {
+                    cluster.clear();
+                    u.toUTF8String(cluster);
+                }
+            }
+            append(cluster, pos, counted, true, out);
+            i = end;
             continue;
         }
         // A run: the code page's Greek letters just before it, and what
@@ -296,7 +335,6 @@ std::string Charset::text(std::string_view utf8, SourcePos pos, bool counted) {
         appendResult(t ? *t : run, out, &replacement_);
         i = end;
     }
-    return out;
 }
 
 void Charset::report(Diagnostics& diagnostics) const {
@@ -343,7 +381,8 @@ void Charset::report(Diagnostics& diagnostics) const {
                                                 "with --replace): " + list(replacedChars_, Listing::Replaced));
     }
     if (leftOutCount_ > 0) {
-        diagnostics.warning(firstLeftOut_, std::to_string(leftOutCount_) + " emoji and invisible character" +
+        diagnostics.warning(firstLeftOut_, std::to_string(leftOutCount_) + " emoji, accent" + (leftOutCount_ == 1 ? "" : "s") +
+                                               " without a letter and invisible character" +
                                                (leftOutCount_ == 1 ? "" : "s") + " left out (the first here): " +
                                                list(leftOutChars_, Listing::LeftOut));
     }

@@ -91,6 +91,9 @@ private:
     // How `ch` stands alone (cached): its text, or none.
     const std::optional<std::string>& single(char32_t ch);
     void count(char32_t ch, SourcePos pos);
+    // Appends the code page 437 form of `utf8`; `composed` is set for an
+    // accent already composed with its letter.
+    void append(std::string_view utf8, SourcePos pos, bool counted, bool composed, std::string& out);
 };
 
 // Whether the bytes are well-formed UTF-8.

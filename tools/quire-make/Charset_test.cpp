@@ -47,6 +47,11 @@ TEST(Charset, EachKindOfCharacter) {
         {"heavy and rounded box drawing", "┏━┓ ╭─╮", "╔═╗ ┌─┐"},
         {"glyphs whose codes cannot stand in a line get their plain form", "► ◄ ♥ ○ ▼", "> < <3 o v"},
         {"a smiling face", "🙂", "☺"},
+        {"an accent written apart is composed with its letter", "e\u0301te\u0301 a\u0328", "été a"},
+        {"an accent with no letter before it is left out", "\u0301x", "x"},
+        {"the replacement character is drawn as a question mark", "\uFFFD", "?"},
+        {"the shrug", "¯\\_(ツ)_/¯", "-\\_(tsu)_/-"},
+        {"prompt and phonetic characters", "❯ /ˈhəʊ/", "> /'heu/"},
         {"no look-alike at all", "∀x", "?x"},
     };
     for (const auto& c : cases) EXPECT_EQ(converted(c.in), c.out) << c.name;
@@ -75,7 +80,7 @@ TEST(Charset, TheSummaryCountsEachKind) {
         << f;
     EXPECT_NE(f.find("\xE2\x9C\x94 as \"\xE2\x88\x9A\" 1 time"), std::string::npos) << f;
     EXPECT_NE(f.find("\xD0\x9C as \"M\" 1 time"), std::string::npos) << f;
-    EXPECT_NE(f.find("s.md:3:5: warning: 2 emoji and invisible characters left out (the first here): "
+    EXPECT_NE(f.find("s.md:3:5: warning: 2 emoji, accents without a letter and invisible characters left out (the first here): "
                      "U+FE0F 1 time, U+1F680 1 time"),
               std::string::npos)
         << f;

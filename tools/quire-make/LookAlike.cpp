@@ -23,7 +23,18 @@ struct LookAlikeEntry {
 
 // Sorted by character.
 constexpr LookAlikeEntry kLookAlikes[] = {
+    {0x00AF, "-", nullptr},       // ¯ macron
     {0x00D7, "x", nullptr},        // × multiplication sign
+    {0x0254, "o", nullptr},       // ɔ (phonetic letters as their Latin ones)
+    {0x0259, "e", nullptr},       // ə
+    {0x025B, "e", nullptr},       // ɛ
+    {0x026A, "i", nullptr},       // ɪ
+    {0x028A, "u", nullptr},       // ʊ
+    {0x02C2, "<", nullptr},       // ˂ modifier arrowheads
+    {0x02C3, ">", nullptr},       // ˃
+    {0x02C4, "^", nullptr},       // ˄
+    {0x02C5, "v", nullptr},       // ˅
+    {0x02C9, "-", nullptr},       // ˉ
     {0x2014, "--", nullptr},  // — an em dash as typewriters wrote it
     {0x2015, "--", nullptr},  // ―
     {0x2023, "\x10", ">"},     // ‣ triangular bullet
@@ -163,6 +174,8 @@ constexpr LookAlikeEntry kLookAlikes[] = {
     {0x2763, "!", nullptr},        // ❣
     {0x2764, "\x03", "<3"},     // ❤
     {0x2765, "\x03", "<3"},     // ❥
+    {0x276E, "<", nullptr},       // ❮
+    {0x276F, ">", nullptr},       // ❯
     {0x2794, "\x1A", "->"},     // ➔ .. ➾ arrows to the right
     {0x2798, "\x1A", "->"},
     {0x2799, "\x1A", "->"},
@@ -218,6 +231,7 @@ constexpr LookAlikeEntry kLookAlikes[] = {
     {0x2B50, "*", nullptr},        // ⭐
     {0x2B55, "\x09", "o"},     // ⭕
     {0x2B95, "\x1A", "->"},     // ⮕
+    {0xFFFD, "?", nullptr},       // � the replacement character is drawn as one
     {0x1F192, "COOL", nullptr},    // 🆒
     {0x1F193, "FREE", nullptr},    // 🆓
     {0x1F195, "NEW", nullptr},     // 🆕
@@ -541,6 +555,11 @@ bool vanishes(char32_t ch) {
     return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
            u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) ||
            (ch >= 0x80 && u_hasBinaryProperty(c, UCHAR_EMOJI_COMPONENT));
+}
+
+bool isMark(char32_t ch) {
+    const std::int8_t type = u_charType(static_cast<UChar32>(ch));
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
 }
 
 bool isPictograph(char32_t ch) { return u_hasBinaryProperty(static_cast<UChar32>(ch), UCHAR_EXTENDED_PICTOGRAPHIC); }

@@ -30,6 +30,9 @@ bool vanishes(char32_t ch);
 // them: ©, ™, ☃), left out when nothing transliterates it.
 bool isPictograph(char32_t ch);
 
+// Whether `ch` is a combining mark (an accent written after its letter).
+bool isMark(char32_t ch);
+
 // The text (UTF-8) with the common shortcodes replaced by their characters;
 // unknown ones stay as written.
 std::string resolveShortcodes(std::string_view utf8);

@@ -325,7 +325,7 @@ TEST(Markdown, CharacterSummary) {
                               "\"?\""),
               std::string::npos)
         << d.format();
-    EXPECT_NE(d.format().find("c.md:3:1: warning: 1 emoji and invisible character left out (the first here): "
+    EXPECT_NE(d.format().find("c.md:3:1: warning: 1 emoji, accent without a letter and invisible character left out (the first here): "
                               "U+1F680 1 time"),
               std::string::npos)
         << d.format();

@@ -86,7 +86,11 @@ bool Charset::glyphAllowed(std::uint8_t code) const {
 
 std::optional<std::uint8_t> Charset::cellCode(char32_t ch) {
     if (ch == U' ') return 0x20;
-    return cp437Code(ch);
+    if (const std::optional<std::uint8_t> code = cp437Code(ch)) return code;
+    // A look-alike of one glyph stands too (━ for ═, ✔ for √).
+    const std::optional<LookAlikeGlyph> l = lookAlike(ch);
+    if (l && l->glyph.size() == 1) return static_cast<std::uint8_t>(l->glyph[0]);
+    return std::nullopt;
 }
 
 std::optional<std::string> Charset::lookAlikeText(char32_t ch) const {

@@ -40,8 +40,8 @@ public:
     // `counted` false leaves the text out of the summary (a second reading of
     // text already converted once, such as a section title).
     std::string text(std::string_view utf8, SourcePos pos, bool counted = true);
-    // The code of one character for a cell run, where every code may stand;
-    // none when the character is not in the code page.
+    // The code of one character for a cell run, where every code may stand:
+    // its own or that of its one-glyph look-alike; none for any other.
     static std::optional<std::uint8_t> cellCode(char32_t ch);
 
     // The summary warnings: one for the transliterated characters, one for

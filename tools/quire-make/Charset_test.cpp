@@ -60,6 +60,18 @@ TEST(Charset, EachKindOfCharacter) {
     EXPECT_EQ(converted("▲", 0x1E), "^");
 }
 
+// In a cell run every code stands, so a one-glyph look-alike does too.
+TEST(Charset, CellCodes) {
+    const struct {
+        char32_t ch;
+        std::optional<std::uint8_t> code;
+    } cases[] = {
+        {U' ', 0x20}, {U'\u2550', 0xCD}, {U'\u2665', 0x03}, {U'\u2501', 0xCD},
+        {U'\u2714', 0xFB}, {U'\u25B6', 0x10}, {U'\U0001F44D', std::nullopt}, {U'\u0416', std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Charset::cellCode(c.ch), c.code) << codePointName(c.ch);
+}
+
 TEST(Charset, TheTransliteratorIsMadeOnlyForTextOutsideTheCodePage) {
     Charset charset(0x1F, "?");
     charset.text("café ½ ░ π ✔ 🚀", {1, 1});

@@ -107,10 +107,13 @@ std::vector<WrappedLine> drawRecords(const std::vector<TableRow>& rows, const Ta
     for (const TableRow& r : rows) {
         if (r.header) header = &r;
     }
+    // A table of headings alone is their record.
+    const bool headingsAlone = std::all_of(rows.begin(), rows.end(), [](const TableRow& r) { return r.header; });
+    if (headingsAlone) header = nullptr;
     std::vector<WrappedLine> out;
     const std::string indent = "  ";
     for (const TableRow& r : rows) {
-        if (r.header) continue;
+        if (r.header && !headingsAlone) continue;
         if (!out.empty()) {
             WrappedLine blank;
             blank.bytes = trimRight(layout.rest);

@@ -57,6 +57,8 @@ TEST(Table, TooWideForItsWords) {
          W + "| Name | Use | Note | More | Last |\n|---|---|---|---|---|\n| q | quit the viewer at once | - | - | - |\n",
          {"<b>Name:</b> q", "<b>Use:</b> quit the viewer", "  at once", "<b>Note:</b> -", "<b>More:</b> -",
           "<b>Last:</b> -"}},
+        {"a table of headings alone is their record", W + "| a | b | c | d | e |\n|---|---|---|---|---|\n",
+         {"<b>a</b>", "<b>b</b>", "<b>c</b>", "<b>d</b>", "<b>e</b>"}},
         {"records in a list item keep its indent",
          W + "- item\n\n  | a | b | c | d | e |\n  |---|---|---|---|---|\n  | 1 | 2 | 3 | 4 | 5 |\n",
          {"\xE2\x80\xA2 item", "", "  <b>a:</b> 1", "  <b>b:</b> 2", "  <b>c:</b> 3", "  <b>d:</b> 4", "  <b>e:</b> 5"}},

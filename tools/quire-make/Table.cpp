@@ -167,10 +167,21 @@ std::vector<WrappedLine> drawTable(const std::vector<TableRow>& rows, const std:
         // The longest words do not fit: every column down to the narrowest,
         // then up towards its longest word; or, where even that cannot fit,
         // a record a row.
-        std::vector<int> narrowest(columns);
-        for (std::size_t c = 0; c < columns; ++c) narrowest[c] = std::min(least[c], kNarrowest);
-        if (total(narrowest) > room) return drawRecords(rows, layout);
-        widths = share(narrowest, least, room);
+        for (std::size_t c = 0; c < columns; ++c) widths[c] = std::min(least[c], kNarrowest);
+        if (total(widths) > room) return drawRecords(rows, layout);
+        // The columns that lack least get their longest word first, so that
+        // as few columns as may be break their words.
+        std::vector<std::size_t> order(columns);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return least[a] - widths[a] < least[b] - widths[b];
+        });
+        int extra = room - total(widths);
+        for (std::size_t c : order) {
+            const int more = std::min(extra, least[c] - widths[c]);
+            widths[c] += more;
+            extra -= more;
+        }
     } else if (total(natural) > room) {
         // Columns that fit in a fair share of the room keep their natural
         // width; the others share what is left in proportion to what they

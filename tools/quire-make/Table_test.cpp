@@ -42,12 +42,24 @@ TEST(Table, TooWideForItsWords) {
     } cases[] = {
         {"words longer than a column are broken at any character",
          W + "| a | b |\n|---|---|\n| abcdefghijkl | mnopqrstuv |\n",
-         {"\xE2\x94\x8C" + repeat(H, 9) + "\xE2\x94\xAC" + repeat(H, 8) + "\xE2\x94\x90",
-          V + " <b>a</b>       " + V + " <b>b</b>      " + V,
-          "\xE2\x95\x9E" + repeat(HH, 9) + "\xE2\x95\xAA" + repeat(HH, 8) + "\xE2\x95\xA1",
-          V + " abcdefg " + V + " mnopqr " + V,
-          V + " hijkl   " + V + " stuv   " + V,
-          "\xE2\x94\x94" + repeat(H, 9) + "\xE2\x94\xB4" + repeat(H, 8) + "\xE2\x94\x98"}},
+         {"\xE2\x94\x8C" + repeat(H, 7) + "\xE2\x94\xAC" + repeat(H, 10) + "\xE2\x94\x90",
+          V + " <b>a</b>     " + V + " <b>b</b>        " + V,
+          "\xE2\x95\x9E" + repeat(HH, 7) + "\xE2\x95\xAA" + repeat(HH, 10) + "\xE2\x95\xA1",
+          V + " abcde " + V + " mnopqrst " + V,
+          V + " fghij " + V + " uv       " + V,
+          V + " kl    " + V + "          " + V,
+          "\xE2\x94\x94" + repeat(H, 7) + "\xE2\x94\xB4" + repeat(H, 10) + "\xE2\x94\x98"}},
+        {"the columns that lack least keep their words whole",
+         "---\nwidth: 24\n---\n| a | b | c |\n|---|---|---|\n| abcdefghijklmnop | abcdef | x |\n",
+         {"\xE2\x94\x8C" + repeat(H, 9) + "\xE2\x94\xAC" + repeat(H, 8) + "\xE2\x94\xAC" + repeat(H, 3) +
+              "\xE2\x94\x90",
+          V + " <b>a</b>       " + V + " <b>b</b>      " + V + " <b>c</b> " + V,
+          "\xE2\x95\x9E" + repeat(HH, 9) + "\xE2\x95\xAA" + repeat(HH, 8) + "\xE2\x95\xAA" + repeat(HH, 3) +
+              "\xE2\x95\xA1",
+          V + " abcdefg " + V + " abcdef " + V + " x " + V, V + " hijklmn " + V + "        " + V + "   " + V,
+          V + " op      " + V + "        " + V + "   " + V,
+          "\xE2\x94\x94" + repeat(H, 9) + "\xE2\x94\xB4" + repeat(H, 8) + "\xE2\x94\xB4" + repeat(H, 3) +
+              "\xE2\x94\x98"}},
         {"a table too wide even so is a record a row",
          W + "| Feature | A | B | C | D |\n|---|---|---|---|---|\n"
              "| speed | :heavy_check_mark: | :x: | :heavy_check_mark: | |\n| size | :x: | :x: | :x: | :x: |\n",

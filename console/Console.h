@@ -119,7 +119,6 @@ std::uint8_t detectDisplayType(const Console& con);
 bool isColourDisplay(const Console& con);
 bool hasEgaOrVga(const Console& con);
 void initVideo(Console& con);
-TextAttribute composeAttribute(int fg, int bg);
 // Direct cell writes; a run past column 80 goes on at column 1 of the next
 // row; nothing is written past the last cell of the screen.
 void writeAttrText(Console& con, int x, int y, TextAttribute attr, std::string_view text);

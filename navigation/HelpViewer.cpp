@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kEndOfText = 0x1A;
-constexpr std::uint8_t kYellow = 14;
 constexpr int kFirstTextColumn = 2;
 constexpr int kLastTextColumn = kScreenColumns - 1;
 // Of a larger file only this much is read.

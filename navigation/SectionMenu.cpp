@@ -17,7 +17,6 @@
 namespace quire {
 namespace {
 
-constexpr std::uint8_t kYellow = 14;
 constexpr int kPanelMiddleWidth = 41;
 
 struct ColourChoice {

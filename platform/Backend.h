@@ -1,6 +1,6 @@
 // The one small interface between quire and the thing that shows its text
-// screen and delivers its keys. Two implementations: the ncursesw terminal
-// (TerminalBackend) and a headless one for tests (HeadlessBackend).
+// screen and delivers its keys. Two implementations: the terminal, driven
+// through terminfo (TerminalBackend), and a headless one for tests (HeadlessBackend).
 //
 // Keys arrive already turned into PC keys: an ordinary character code, or a
 // PC scan code with `extended` set (Up 48h, PgDn 51h, Alt+C 2Eh, ...).

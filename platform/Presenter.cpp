@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/TextCoding.h"
+#include "pc/CodePage437.h"
+#include "pc/Utf8.h"
 
 namespace quire {
 
@@ -22,7 +23,7 @@ struct GlyphTable {
     GlyphTable() {
         for (int code = 0; code < 256; ++code) {
             std::string utf8;
-            appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(code)));
+            appendUtf8(utf8, cp437Glyph(static_cast<std::uint8_t>(code)));
             std::copy(utf8.begin(), utf8.end(), bytes[static_cast<std::size_t>(code)].begin());
             length[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(utf8.size());
         }

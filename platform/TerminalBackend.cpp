@@ -36,6 +36,7 @@
 #include <optional>
 #include <vector>
 
+#include "pc/Attributes.h"
 #include "platform/Presenter.h"
 #include "platform/TerminalInput.h"
 #include "platform/TerminalMaps.h"
@@ -455,10 +456,9 @@ void TtyTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute att
         out.assign(ws.ws_col, ' ');
         out.push_back('\r');
     }
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]) + ";" +
-           std::to_string(40 + kAnsi[bg]) + "m";
+    const int fg = foregroundOf(attr), bg = backgroundOf(attr);
+    out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + ansiColour(fg & 7)) + ";" +
+           std::to_string(40 + ansiColour(bg)) + "m";
     out.append(text);
     out.append("\x1b[0m");
     writeStdout(out);

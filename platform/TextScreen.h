@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace quire {
+#include "pc/Attributes.h"
 
-using TextAttribute = std::uint8_t;
+namespace quire {
 
 constexpr int kScreenColumns = 80;
 

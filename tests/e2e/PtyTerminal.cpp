@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/TextCoding.h"
+#include "pc/Utf8.h"
 
 namespace quire::e2e {
 

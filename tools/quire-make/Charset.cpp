@@ -1,6 +1,6 @@
-/* Character conversion for the readers. The glyph table of Cp437.h is
- * tried first (it knows the PC glyphs of 01h..1Fh, which glibc's code page
- * maps to control characters), then the look-alikes; text in the code page
+/* Character conversion for the readers. The code page's glyph rule
+ * (pc/CodePage437.h) is tried first (it knows the PC glyphs of 01h..1Fh,
+ * which glibc's code page maps to control characters), then the look-alikes; text in the code page
  * meets nothing else. A character outside both starts a run: it and the
  * characters after it that need the same (with the code page's Greek
  * letters beside them, so that a Greek word is transliterated whole, and
@@ -18,10 +18,12 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "book/BookImage.h"
-#include "tools/quire-make/Cp437.h"
+#include "pc/CodePage437.h"
+#include "pc/Utf8.h"
 #include "tools/quire-make/LookAlike.h"
 
 namespace quire::make {
@@ -31,6 +33,13 @@ namespace {
 iconv_t handle(void* p) { return static_cast<iconv_t>(p); }
 
 void deleteTransliterator(void* p) { delete static_cast<icu::Transliterator*>(p); }
+
+// "U+00E9" for messages.
+std::string codePointName(char32_t ch) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
+    return buf;
+}
 
 std::string shown(char32_t ch, bool invisible) {
     if (invisible) return codePointName(ch);
@@ -57,10 +66,10 @@ Charset::Charset(std::uint8_t hiddenChar, std::string_view replacement)
     // The replacement itself goes through the table and the transliteration;
     // what it cannot hold becomes '?'.
     for (std::size_t i = 0; i < replacement.size();) {
-        const Utf8Char c = readUtf8(replacement, i);
-        i += static_cast<std::size_t>(c.length);
-        if (!c.ok) continue;
-        const std::optional<std::uint8_t> code = cp437Code(c.value);
+        const Utf8Char c = decodeUtf8(replacement, i);
+        i += utf8Step(c);
+        if (c.status != Utf8Status::Valid) continue;
+        const std::optional<std::uint8_t> code = glyphToCp437(c.value);
         if (code && glyphAllowed(*code)) {
             replacement_.push_back(static_cast<char>(*code));
         } else if (const std::optional<std::string>& t = single(c.value)) {
@@ -86,7 +95,7 @@ bool Charset::glyphAllowed(std::uint8_t code) const {
 
 std::optional<std::uint8_t> Charset::cellCode(char32_t ch) {
     if (ch == U' ') return 0x20;
-    if (const std::optional<std::uint8_t> code = cp437Code(ch)) return code;
+    if (const std::optional<std::uint8_t> code = glyphToCp437(ch)) return code;
     // A look-alike of one glyph stands too (━ for ═, ✔ for √).
     const std::optional<LookAlikeGlyph> l = lookAlike(ch);
     if (l && l->glyph.size() == 1) return static_cast<std::uint8_t>(l->glyph[0]);
@@ -164,11 +173,11 @@ bool Charset::appendResult(std::string_view utf8, std::string& out, const std::s
             ++i;
             continue;
         }
-        const Utf8Char c = readUtf8(utf8, i);
-        i += static_cast<std::size_t>(c.length);
-        const char32_t ch = c.ok ? c.value : U'\uFFFD';
+        const Utf8Char c = decodeUtf8(utf8, i);
+        i += utf8Step(c);
+        const char32_t ch = c.status == Utf8Status::Valid ? c.value : U'\uFFFD';
         if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) continue;
-        const std::optional<std::uint8_t> code = cp437Code(ch);
+        const std::optional<std::uint8_t> code = glyphToCp437(ch);
         if (code && glyphAllowed(*code)) {
             out.push_back(static_cast<char>(*code));
         } else if (std::optional<std::string> l = lookAlikeText(ch)) {
@@ -233,10 +242,10 @@ void Charset::append(std::string_view utf8, SourcePos pos, bool counted, bool co
             ++i;
             continue;
         }
-        const Utf8Char c = readUtf8(utf8, i);
+        const Utf8Char c = decodeUtf8(utf8, i);
         const std::size_t start = i;
-        i += static_cast<std::size_t>(c.length);
-        const char32_t ch = c.ok ? c.value : U'\uFFFD';
+        i += utf8Step(c);
+        const char32_t ch = c.status == Utf8Status::Valid ? c.value : U'\uFFFD';
         if (ch == U'\t' || ch == U'\f') {
             out.push_back(static_cast<char>(ch));
             continue;
@@ -245,7 +254,7 @@ void Charset::append(std::string_view utf8, SourcePos pos, bool counted, bool co
             if (counted && controlCount_++ == 0) firstControl_ = pos;
             continue;
         }
-        const std::optional<std::uint8_t> code = cp437Code(ch);
+        const std::optional<std::uint8_t> code = glyphToCp437(ch);
         if (code && glyphAllowed(*code)) {
             out.push_back(static_cast<char>(*code));
             continue;
@@ -264,8 +273,9 @@ void Charset::append(std::string_view utf8, SourcePos pos, bool counted, bool co
             // is in the code page, ą is transliterated), or, with no letter
             // before it, left out.
             std::size_t end = i;
-            while (end < utf8.size() && isMark(readUtf8(utf8, end).value)) {
-                end += static_cast<std::size_t>(readUtf8(utf8, end).length);
+            for (Utf8Char m = decodeUtf8(utf8, end); end < utf8.size() && m.status == Utf8Status::Valid && isMark(m.value);
+                 m = decodeUtf8(utf8, end)) {
+                end += utf8Step(m);
             }
             if (composed || out.empty()) {
                 if (counted) count(ch, pos);
@@ -312,15 +322,15 @@ void Charset::append(std::string_view utf8, SourcePos pos, bool counted, bool co
                 adjacent = false;
                 continue;
             }
-            const Utf8Char d = readUtf8(utf8, k);
-            if (!d.ok || d.value < 0xA0) break;
-            const std::optional<std::uint8_t> dcode = cp437Code(d.value);
+            const Utf8Char d = decodeUtf8(utf8, k);
+            if (d.status != Utf8Status::Valid || d.value < 0xA0) break;
+            const std::optional<std::uint8_t> dcode = glyphToCp437(d.value);
             if (dcode && glyphAllowed(*dcode)) {
                 if (!(adjacent && isGreek(d.value))) break;
             } else if (lookAlike(d.value) || vanishes(d.value)) {
                 break;
             }
-            k += static_cast<std::size_t>(d.length);
+            k += utf8Step(d);
             end = k;
             adjacent = true;
         }
@@ -328,10 +338,10 @@ void Charset::append(std::string_view utf8, SourcePos pos, bool counted, bool co
         run += source;
         if (counted) {
             for (std::size_t k = 0; k < source.size();) {
-                const Utf8Char d = readUtf8(source, k);
-                k += static_cast<std::size_t>(d.length);
-                if (d.value < 0x80) continue;
-                const std::optional<std::uint8_t> dcode = cp437Code(d.value);
+                const Utf8Char d = decodeUtf8(source, k);
+                k += utf8Step(d);
+                if (d.status != Utf8Status::Valid || d.value < 0x80) continue;
+                const std::optional<std::uint8_t> dcode = glyphToCp437(d.value);
                 if (!dcode || !glyphAllowed(*dcode)) count(d.value, pos);
             }
         }
@@ -394,32 +404,6 @@ void Charset::report(Diagnostics& diagnostics) const {
         diagnostics.warning(firstControl_, std::to_string(controlCount_) + " control character" +
                                                (controlCount_ == 1 ? "" : "s") + " left out (the first here)");
     }
-}
-
-bool isValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const Utf8Char c = readUtf8(text, i);
-        if (!c.ok) return false;
-        i += static_cast<std::size_t>(c.length);
-    }
-    return true;
-}
-
-std::string cp437ToUtf8(std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80) {
-            out.push_back(c);
-        } else {
-            appendUtf8(out, cp437Glyph(b));
-        }
-    }
-    return out;
 }
 
 }  // namespace quire::make

@@ -4,8 +4,8 @@
 // and what Markdown makes of them in text, code and titles.
 #include <gtest/gtest.h>
 
+#include "pc/CodePage437.h"
 #include "tools/quire-make/Charset.h"
-#include "tools/quire-make/Cp437.h"
 #include "tools/quire-make/LookAlike.h"
 #include "tools/quire-make/TestBooks.h"
 
@@ -69,7 +69,7 @@ TEST(Charset, CellCodes) {
         {U' ', 0x20}, {U'\u2550', 0xCD}, {U'\u2665', 0x03}, {U'\u2501', 0xCD},
         {U'\u2714', 0xFB}, {U'\u25B6', 0x10}, {U'\U0001F44D', std::nullopt}, {U'\u0416', std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(Charset::cellCode(c.ch), c.code) << codePointName(c.ch);
+    for (const auto& c : cases) EXPECT_EQ(Charset::cellCode(c.ch), c.code) << static_cast<unsigned>(c.ch);
 }
 
 TEST(Charset, TheTransliteratorIsMadeOnlyForTextOutsideTheCodePage) {

@@ -1,7 +1,9 @@
 /* Character conversion for the readers. The code page's glyph rule
  * (pc/CodePage437.h) is tried first (it knows the PC glyphs of 01h..1Fh,
- * which glibc's code page maps to control characters), then the look-alikes; text in the code page
- * meets nothing else. A character outside both starts a run: it and the
+ * which glibc's code page maps to control characters), then the
+ * look-alikes; text in the code page meets nothing else. A character
+ * outside both (and not an emoji, an invisible one or a lone accent, which
+ * are left out) starts a run: it and the
  * characters after it that need the same (with the code page's Greek
  * letters beside them, so that a Greek word is transliterated whole, and
  * short stretches of ASCII between, which the transliteration leaves as

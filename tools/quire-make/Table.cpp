@@ -186,16 +186,19 @@ std::vector<WrappedLine> drawTable(const std::vector<TableRow>& rows, const std:
         // Columns that fit in a fair share of the room keep their natural
         // width; the others share what is left in proportion to what they
         // lack, never below their longest word.
+        // A column settles only where what is left still holds the longest
+        // words of those still open.
         std::vector<bool> settled(columns, false);
-        int left = room;
+        int left = room, leastOpen = total(least);
         std::size_t open = columns;
         for (bool changed = true; changed && open > 0;) {
             changed = false;
             const int fair = left / static_cast<int>(open);
             for (std::size_t c = 0; c < columns; ++c) {
-                if (!settled[c] && natural[c] <= fair) {
+                if (!settled[c] && natural[c] <= fair && left - natural[c] >= leastOpen - least[c]) {
                     settled[c] = true;
                     left -= natural[c];
+                    leastOpen -= least[c];
                     --open;
                     changed = true;
                 }

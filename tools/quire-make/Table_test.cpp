@@ -60,6 +60,17 @@ TEST(Table, TooWideForItsWords) {
           V + " op      " + V + "        " + V + "   " + V,
           "\xE2\x94\x94" + repeat(H, 9) + "\xE2\x94\xB4" + repeat(H, 8) + "\xE2\x94\xB4" + repeat(H, 3) +
               "\xE2\x94\x98"}},
+        {"columns that fit a fair share leave room for a long word",
+         "---\nwidth: 40\n---\n| a | b | c |\n|---|---|---|\n| aaaa bbbbb | cccc ddddd | eeeeeeeeeeeeeeeeee |\n",
+         {"\xE2\x94\x8C" + repeat(H, 8) + "\xE2\x94\xAC" + repeat(H, 8) + "\xE2\x94\xAC" + repeat(H, 20) +
+              "\xE2\x94\x90",
+          V + " <b>a</b>      " + V + " <b>b</b>      " + V + " <b>c</b>                  " + V,
+          "\xE2\x95\x9E" + repeat(HH, 8) + "\xE2\x95\xAA" + repeat(HH, 8) + "\xE2\x95\xAA" + repeat(HH, 20) +
+              "\xE2\x95\xA1",
+          V + " aaaa   " + V + " cccc   " + V + " eeeeeeeeeeeeeeeeee " + V,
+          V + " bbbbb  " + V + " ddddd  " + V + "                    " + V,
+          "\xE2\x94\x94" + repeat(H, 8) + "\xE2\x94\xB4" + repeat(H, 8) + "\xE2\x94\xB4" + repeat(H, 20) +
+              "\xE2\x94\x98"}},
         {"a table too wide even so is a record a row",
          W + "| Feature | A | B | C | D |\n|---|---|---|---|---|\n"
              "| speed | :heavy_check_mark: | :x: | :heavy_check_mark: | |\n| size | :x: | :x: | :x: | :x: |\n",

@@ -90,8 +90,9 @@ TEST(Table, TooWideForItsWords) {
 }
 
 // Tables of one to thirty columns of long words and short ones, on the
-// default page: no line passes the width and every word of every cell
-// stands in the book in order (a table is never cut off).
+// default page (76 columns beside the margin of 2): no line passes the
+// width and every word of every cell stands in the book in order (a table
+// is never cut off).
 TEST(Table, NoTableIsCutOff) {
     for (int columns = 1; columns <= 30; ++columns) {
         for (const std::string& word : {std::string("ok"), std::string("interoperability"), std::string(90, 'w')}) {
@@ -115,7 +116,7 @@ TEST(Table, NoTableIsCutOff) {
             ASSERT_FALSE(d.hasErrors()) << d.format();
             std::string all;
             for (const BookLine& l : s.lines) {
-                EXPECT_LE(screenColumns(l.bytes), 78) << columns << " columns: " << readableLine(l.bytes, 0x1F);
+                EXPECT_LE(screenColumns(l.bytes), 76) << columns << " columns: " << readableLine(l.bytes, 0x1F);
                 for (char ch : readableLine(l.bytes, 0x1F)) {
                     if (std::isalnum(static_cast<unsigned char>(ch))) all.push_back(ch);
                 }

@@ -201,9 +201,11 @@ std::string plainRendering(const std::string& text, SourceFacts& facts) {
 }
 
 // The book's text without blanks, its box-drawn tables taken apart into
-// their cells row after row (a row ends at a rule, or with its line where
-// the table has no rules between rows). Lines of code are left as they are.
-std::string bookText(const std::vector<std::string>& lines, const std::vector<bool>& code) {
+// their cells row after row. The lines of one row of the grid are the lines
+// of one source line (a row of the source table), so a row ends where the
+// source line changes. Lines of code are left as they are.
+std::string bookText(const std::vector<std::string>& lines, const std::vector<bool>& code,
+                     const std::vector<int>& sourceLine) {
     std::string out;
     auto keep = [&](std::string_view s) {
         for (char c : withoutNumbers(std::string(s))) {
@@ -217,28 +219,15 @@ std::string bookText(const std::vector<std::string>& lines, const std::vector<bo
             continue;
         }
         std::size_t last = n + 1;
-        bool rules = false;
-        while (last < lines.size() && lines[last].size() > at && lines[last][at] != '\xC0') {  // └
-            rules = rules || lines[last][at] == '\xC3';                                        // ├
-            ++last;
-        }
-        // The rows of the grid (a header row first), each cell's lines
-        // joined. The header is one row; a row below it ends at a rule, or
-        // with its line where the table has none between rows (no cell
-        // wrapped; only a header over several lines with a single row under
-        // it has none either).
+        while (last < lines.size() && lines[last].size() > at && lines[last][at] != '\xC0') ++last;  // └
+        // The rows of the grid (a header row first), each cell's lines joined.
         std::vector<std::vector<std::string>> rows;
-        bool open = false, header = lines[n].size() > at, lineRows = !rules;
-        std::size_t headerLines = 0;
+        int rowLine = -1;
         for (std::size_t k = n + 1; k < last; ++k) {
             const std::string& l = lines[k];
-            if (l.size() <= at || l[at] != '\xB3') {  // a rule
-                if (header && headerLines > 1) lineRows = false;
-                header = open = false;
-                continue;
-            }
-            if (header) ++headerLines;
-            if (!open) rows.emplace_back();
+            if (l.size() <= at || l[at] != '\xB3') continue;  // a rule
+            if (sourceLine[k] != rowLine) rows.emplace_back();
+            rowLine = sourceLine[k];
             std::size_t column = 0;
             for (std::size_t from = at + 1; from < l.size();) {
                 const std::size_t to = l.find('\xB3', from);
@@ -248,7 +237,6 @@ std::string bookText(const std::vector<std::string>& lines, const std::vector<bo
                 row[column++] += l.substr(from, to - from);
                 from = to + 1;
             }
-            open = header || !lineRows;
         }
         // The book is in the code page already: its reading, blanks aside.
         keep(tableReading(rows));
@@ -432,8 +420,12 @@ TEST(Corpus, EveryReadmeAndMarkdownFileThatFitsMakesABook) {
         // the "The" of the next paragraph), the book parts them.
         ASSERT_EQ(lines.size(), b.source.lines.size());
         std::vector<bool> code;
-        for (const BookLine& l : b.source.lines) code.push_back(facts.isCode(l.pos.line));
-        const std::string book = bookText(lines, code);
+        std::vector<int> sourceLine;
+        for (const BookLine& l : b.source.lines) {
+            code.push_back(facts.isCode(l.pos.line));
+            sourceLine.push_back(l.pos.line);
+        }
+        const std::string book = bookText(lines, code, sourceLine);
         std::size_t at = 0;
         bool inOrder = true;
         for (std::size_t i = 0; i < want.size() && inOrder; ++i) {

@@ -112,6 +112,12 @@ struct Console {
 // The exit code when the terminal went away, as a shell reports a hangup.
 constexpr int kHangupExitCode = 128 + 1;
 
+// Starts the console over its backend in the order the program needs: the
+// video, then the windows (their cursor shape follows the video segment),
+// then the keyboard (its screen kind follows the video mode). Everything that
+// runs the viewer on a console starts it here.
+void startConsole(Console& con);
+
 // ---- Video detection and screen access -------------------------------------
 std::uint8_t getVideoMode(const Console& con);
 void setVideoMode(Console& con, std::uint8_t mode);
@@ -146,6 +152,9 @@ void clearScreen(Console& con);   // the text window, in the current attribute
 void clearToEndOfLine(Console& con);
 void insertLine(Console& con);    // at the cursor row, inside the window
 void deleteLine(Console& con);
+// Pushes the screen to the user with the scrolls recorded since the last
+// present, then forgets those scrolls.
+void presentScreen(Console& con);
 void delayMs(Console& con, int milliseconds);
 // True when a key is waiting. A job polls here for Esc while it works, so
 // what it wrote on the screen (progress, its status row) is pushed to the

@@ -131,7 +131,7 @@ struct Waiting {
 
 KeyInput readKey(Console& con, KeyAccept accept) {
     const Waiting waiting(con.keyboard, accept);
-    con.backend.present(con.screen);
+    presentScreen(con);
     for (;;) {
         const KeyEvent e = con.backend.waitKey();
         switch (e.kind) {
@@ -151,7 +151,7 @@ KeyInput readKey(Console& con, KeyAccept accept) {
             case KeyEvent::Kind::Resize:
                 if (accept.resize) return KeyInput{KeyInput::Kind::Resize, {}, 0};
                 refreshScreenSize(con);
-                con.backend.present(con.screen);
+                presentScreen(con);
                 break;
         }
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,9 +49,11 @@ public:
 
     // What kind of display this is and how many rows it has now.
     virtual DisplayInfo display() = 0;
-    // Push the cells (and the recorded scrolls, which it then clears) to the
-    // user. Called before every wait for a key and every timed pause.
-    virtual void present(TextScreen& screen) = 0;
+    // Push the cells to the user, with the scrolls recorded on the screen
+    // since the last present (in order) beside them; the screen is only read,
+    // and the caller forgets the scrolls once they are presented. Called
+    // before every wait for a key and every timed pause.
+    virtual void present(const TextScreen& screen, std::span<const ScrollOp> scrolls) = 0;
     // Waits for the next key (or a resize or a break).
     virtual KeyEvent waitKey() = 0;
     // True when a key (or a break, or the end of the terminal) is waiting; a

@@ -28,7 +28,7 @@ public:
     HeadlessBackend& hangup();
 
     DisplayInfo display() override { return info_; }
-    void present(TextScreen& screen) override;
+    void present(const TextScreen& screen, std::span<const ScrollOp> scrolls) override;
     // An exhausted script ends the program with exit code -1.
     KeyEvent waitKey() override;
     bool keyWaiting() override;

@@ -113,7 +113,7 @@ public:
     bool start(std::string& error);
 
     DisplayInfo display() override;
-    void present(TextScreen& screen) override;
+    void present(const TextScreen& screen, std::span<const ScrollOp> scrolls) override;
     KeyEvent waitKey() override;
     bool keyWaiting() override;
     void delay(int milliseconds) override;
@@ -253,13 +253,10 @@ DisplayInfo TtyTerminal::display() {
     return info;
 }
 
-void TtyTerminal::present(TextScreen& screen) {
-    if (!fullScreen_) {
-        screen.pendingScrolls.clear();
-        return;
-    }
-    pendingScrolls_.insert(pendingScrolls_.end(), screen.pendingScrolls.begin(), screen.pendingScrolls.end());
-    screen.pendingScrolls.clear();
+void TtyTerminal::present(const TextScreen& screen, std::span<const ScrollOp> scrolls) {
+    // Given back, the terminal shows none of it: the next frame is painted whole.
+    if (!fullScreen_) return;
+    pendingScrolls_.insert(pendingScrolls_.end(), scrolls.begin(), scrolls.end());
     pending_.rows = screen.rows;
     pending_.cells = screen.cells;
     pending_.cursorX = screen.cursorX;
@@ -511,9 +508,7 @@ void TtyTerminal::suspend() {
     if (wasFullScreen) {
         enterFullScreen();
         if (haveLast_) {
-            TextScreen copy = last_;
-            copy.pendingScrolls.clear();
-            present(copy);
+            present(last_, {});
             flush();
         }
     }

@@ -67,7 +67,8 @@ int main() {
     std::string previous;
     drawAll(screen, info, lines);
     for (;;) {
-        backend->present(screen);
+        backend->present(screen, screen.pendingScrolls);
+        screen.pendingScrolls.clear();
         const KeyEvent e = backend->waitKey();
         std::string report;
         if (e.kind == KeyEvent::Kind::Break) return 255;

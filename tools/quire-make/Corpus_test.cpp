@@ -303,6 +303,7 @@ struct Figures {
     int farTargets = 0, farthest = 0;
     std::string firstFar;
     long questionMarks = 0;
+    std::map<std::string, long> replaced;  // as the summaries name them
 };
 
 // Lines outside code whose last column passes 80.
@@ -371,12 +372,24 @@ void countFarTargets(const BookSource& s, const SourceFacts& facts, const std::s
     }
 }
 
-// The characters the summary says became the replacement.
-long replacedCharacters(const std::string& diagnostics) {
+// The characters the summary says became the replacement, added to
+// `chars` (each as the summary shows it, with its count).
+long replacedCharacters(const std::string& diagnostics, std::map<std::string, long>& chars) {
     long total = 0;
     for (std::size_t at = 0; (at = diagnostics.find(" no transliteration to code page 437", at)) != std::string::npos; ++at) {
         const std::size_t warning = diagnostics.rfind("warning: ", at);
         if (warning != std::string::npos) total += std::atol(diagnostics.c_str() + warning + 9);
+        // "... --replace): ⌘ (U+2318) 4 times, ⠏ (U+280F) 1 time"
+        std::size_t item = diagnostics.find("): ", at);
+        const std::size_t end = std::min(diagnostics.find('\n', at), diagnostics.size());
+        for (item = item == std::string::npos ? end : item + 3; item < end;) {
+            std::size_t next = diagnostics.find(", ", item);
+            if (next == std::string::npos || next > end) next = end;
+            const std::string entry = diagnostics.substr(item, next - item);
+            const std::size_t count = entry.rfind(") ");
+            if (count != std::string::npos) chars[entry.substr(0, count + 1)] += std::atol(entry.c_str() + count + 2);
+            item = next + 2;
+        }
     }
     return total;
 }
@@ -406,7 +419,7 @@ TEST(Corpus, EveryReadmeAndMarkdownFileThatFitsMakesABook) {
         ASSERT_TRUE(b.book.ok) << b.diagnostics.format();
         ++made;
         test::expectRoundTrip(b.book);
-        f.questionMarks += replacedCharacters(b.diagnostics.format());
+        f.questionMarks += replacedCharacters(b.diagnostics.format(), f.replaced);
         if (formatOf(options) != SourceFormat::Markdown) continue;
         // The words of cmark-gfm's rendering, in the book's characters.
         SourceFacts facts;
@@ -462,7 +475,9 @@ TEST(Corpus, EveryReadmeAndMarkdownFileThatFitsMakesABook) {
               << "  link targets more than 22 lines from their first use: " << f.farTargets
               << (f.farTargets ? ", the first " : "") << f.firstFar << "; the farthest " << f.farthest
               << " lines (goal 0)\n"
-              << "  characters left as \"?\": " << f.questionMarks << " (goal: only those without a look-alike)\n";
+              << "  characters left as \"?\": " << f.questionMarks;
+    for (const auto& [ch, n] : f.replaced) std::cout << (ch == f.replaced.begin()->first ? " (" : ", ") << ch << " " << n;
+    std::cout << (f.replaced.empty() ? "" : ")") << " (goal: only those without a look-alike)\n";
     EXPECT_EQ(crashes, 0);
     EXPECT_EQ(f.pastColumn80, 0) << "the first at " << f.firstPast80;
 }

@@ -203,6 +203,10 @@ PcKey readKey(Console& con);
 // For a job that polls while it works: true when a key was waiting and it was
 // Esc; any other key waiting is read and goes.
 bool escPressed(Console& con);
+// While the screen is given back (after a program): `text` on row `row` of
+// the normal screen, and a wait for any key; Ctrl-Break and the end of the
+// terminal end the program as readKey does.
+void waitKeyOnNormalScreen(Console& con, int row, std::string_view text, TextAttribute attr);
 std::string upperCase(std::string_view text);
 // a..z as A..Z, every other code as it is.
 constexpr std::uint8_t upperCaseChar(std::uint8_t c) {

@@ -70,16 +70,20 @@ public:
     virtual void leaveFullScreen() = 0;
     // Take the terminal again after leaveFullScreen; the next present repaints all.
     virtual void enterFullScreen() = 0;
-    // Text for the normal screen (standard output), written after leaveFullScreen.
-    virtual void writeStdout(std::string_view text) = 0;
-    // While the screen is given back: shows `text` on a line of its own on the
-    // normal screen, in the PC attribute `attr` where the terminal can, and
-    // waits for one key without taking the terminal again.
-    virtual void waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
+    // One line of code page 437 text for the normal screen (standard
+    // output), written after leaveFullScreen: every byte is shown as its
+    // glyph, control codes included, and a line end follows.
+    virtual void writeStdoutLine(std::string_view text) = 0;
+    // While the screen is given back: shows `text` on row `row` (1-based) of
+    // the normal screen, under what is there, in the PC attribute `attr`
+    // where the terminal can, with the cursor hidden, and waits for one key
+    // without taking the terminal again. Returns that key (or a break, or the
+    // end of the terminal).
+    virtual KeyEvent waitKeyOnNormalScreen(int row, std::string_view text, TextAttribute attr) {
+        (void)row;
         (void)attr;
-        writeStdout(text);
-        writeStdout("\n");
-        waitKey();
+        writeStdoutLine(text);
+        return waitKey();
     }
     // A beep.
     virtual void beep() = 0;

@@ -184,8 +184,7 @@ DecodedKey decodeCharacter(char32_t ch) {
     case 3: return {KeyAction::Break, {}};
     case 26: return {KeyAction::Suspend, {}};
     case 27: return {KeyAction::Escape, ordinary(kEsc)};
-    case '\n':
-    case '\r': return {KeyAction::Key, ordinary(kEnter)};
+    case '\r': return {KeyAction::Key, ordinary(kEnter)};  // Enter; Ctrl+J (LF) stays an ordinary control code
     case 127:
     case 8: return {KeyAction::Key, ordinary(kBackspace)};
     default: break;

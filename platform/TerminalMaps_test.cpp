@@ -171,7 +171,7 @@ TEST(KeyDecoding, Characters) {
         {26, {KeyAction::Suspend, {}}},
         {27, {KeyAction::Escape, {27, false}}},
         {'\r', {KeyAction::Key, {13, false}}},
-        {'\n', {KeyAction::Key, {13, false}}},
+        {'\n', {KeyAction::Key, {10, false}}},  // Ctrl+J is no Enter
         {127, {KeyAction::Key, {8, false}}},
         {8, {KeyAction::Key, {8, false}}},
         {9, {KeyAction::Key, {9, false}}},

@@ -79,7 +79,8 @@ void applyCommandLineScheme(Viewer& v) {
             enableBlink(v.con, v.adapterKind);
             showCursor(v.con);
             v.con.backend.leaveFullScreen();
-            v.con.backend.writeStdout("\nValid colours 0..18\n");
+            v.con.backend.writeStdoutLine("");
+            v.con.backend.writeStdoutLine("Valid colours 0..18");
             endProgram(kExitBadCommandLine);
         }
         selectColourScheme(v, static_cast<int>(n));

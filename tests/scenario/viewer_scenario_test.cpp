@@ -211,7 +211,7 @@ TEST(Quit, CtrlBreakEndsWith255AndGivesTheTerminalBack) {
     h.backend.ctrlBreak();
     EXPECT_EQ(h.run(), 255);
     EXPECT_FALSE(h.backend.fullScreen);
-    EXPECT_EQ(h.backend.stdoutText, "^C\r\n");
+    EXPECT_EQ(h.backend.stdoutText, "^C\n");
 }
 
 struct SchemeArgCase {

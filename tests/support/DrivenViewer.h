@@ -190,7 +190,7 @@ public:
         ++leaves;
     }
     void enterFullScreen() override { fullScreen = true; }
-    void writeStdout(std::string_view text) override { stdoutBytes += static_cast<long>(text.size()); }
+    void writeStdoutLine(std::string_view text) override { stdoutBytes += static_cast<long>(text.size()) + 1; }
     void beep() override {}
     void suspend() override {}
 

@@ -51,7 +51,6 @@ public:
 
     std::size_t transliterated() const { return transliteratedCount_; }
     std::size_t replaced() const { return replacedCount_; }
-    std::size_t leftOut() const { return leftOutCount_; }
     // Whether ICU's transliterator was made (text in the code page never
     // makes it).
     bool transliteratorMade() const { return transliterator_ != nullptr; }

@@ -1,7 +1,8 @@
 // From the source's UTF-8 to the book's code page 437. A character with a
 // glyph in the code page becomes its code; a check mark, an arrow or a star
 // its look-alike (LookAlike.h); an emoji or an invisible character (a
-// variation selector, a joiner, the soft hyphen) is left out; a run of
+// variation selector, a joiner, the soft hyphen) is left out; an accent
+// written apart is composed with its letter (e and U+0301 as é); a run of
 // other text goes through ICU's transliteration, Any-Latin then Latin-ASCII
 // (Москва to Moskva, Αθήνα to Athena, curly quotes to straight ones), and
 // what that leaves outside the code page through iconv (glibc's
@@ -45,8 +46,8 @@ public:
     static std::optional<std::uint8_t> cellCode(char32_t ch);
 
     // The summary warnings: one for the transliterated characters, one for
-    // those replaced, one for the emoji and invisible characters left out,
-    // one for control characters left out.
+    // those replaced, one for the emoji, lone accents and invisible
+    // characters left out, one for control characters left out.
     void report(Diagnostics& diagnostics) const;
 
     std::size_t transliterated() const { return transliteratedCount_; }

@@ -2,6 +2,8 @@
 // built viewer, opens in a real terminal on its section menu and shows its text.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +34,47 @@ TEST(Authoring, BookMadeWithQuireMakeOpens) {
     t.send("q");
     EXPECT_EQ(t.waitExit(), 0);
     EXPECT_TRUE(t.terminalGivenBack());
+}
+
+// quire-make --view makes the book in memory and runs it at once: the
+// arguments after the source go to the viewer (a colour scheme here), the
+// viewer's exit code is quire-make's, and nothing is written beside the
+// source or in the current directory.
+TEST(Authoring, ViewRunsTheBookFromMemory) {
+    const std::string dir = ::testing::TempDir() + "/view-e2e";
+    ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir + " && cp " + QUIRE_SOURCE_DIR +
+                           "/examples/short-story.md " + dir + "/story.md").c_str()),
+              0);
+    PtyTerminal t;
+    t.captureStderr(true);
+    std::string error;
+    ASSERT_TRUE(t.start(QUIRE_MAKE_EXE, {"--view", "--viewer", QUIRE_EXE, "--", dir + "/story.md", "5"}, &error))
+        << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("I. The storm") != std::string::npos; }))
+        << t.screenText() << t.stderrText();
+    t.send(keys::kEnter);
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
+    t.pump(100);
+    // Colour scheme 5 took effect: the text window is not scheme 1's.
+    PtyTerminal plain;
+    ASSERT_TRUE(plain.start(QUIRE_MAKE_EXE, {"--view", "--viewer", QUIRE_EXE, dir + "/story.md"}, &error)) << error;
+    ASSERT_TRUE(plain.pumpUntil([&] { return plain.screenText().find("I. The storm") != std::string::npos; }));
+    plain.send(keys::kEnter);
+    ASSERT_TRUE(plain.pumpUntil([&] { return plain.rowText(25).rfind(" L: ", 0) == 0; }));
+    plain.pump(100);
+    EXPECT_NE(t.cell(3, 5).background, plain.cell(3, 5).background);
+    plain.send("q");
+    EXPECT_EQ(plain.waitExit(), 0);
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_TRUE(t.terminalGivenBack());
+    // Only the source is there.
+    int entries = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) entries += e->d_name[0] != '.';
+        closedir(d);
+    }
+    EXPECT_EQ(entries, 1);
 }
 
 // Every element of the Markdown format in one book: the menu lists the

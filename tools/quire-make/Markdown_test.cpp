@@ -68,7 +68,7 @@ TEST(Markdown, EachElement) {
          {"https://a.org and www.b.org and c@d.org"}},
         {"a link within the book shows no number", "[up](#top)", {"up"}},
         {"an image shows its alt text", "![a logo](logo.png) text", {"[a logo] text"}},
-        {"a badge: an image in a link", "[![build](b.svg)](https://ci.org)", {"[build][1]", "", "[1] https://ci.org"}},
+        {"a badge: an image in a link, its target not listed", "[![build](b.svg)](https://ci.org)", {"[build]"}},
         {"inline HTML is reduced to its text", "a<br>b <b>c</b> <kbd>Esc</kbd> <span>d</span> &amp; <!-- x -->e",
          {"a", "b <b>c</b> <u>Esc</u> d & e"}},
         {"an HTML block is reduced to its text", "<div align=\"center\">\n<img src=\"l.png\" alt=\"Logo\">\n<p>Hi &amp; bye</p>\n</div>\n",
@@ -88,7 +88,8 @@ TEST(Markdown, EachElement) {
         {"indented code as written", "text\n\n    a   b\n", {"text", "", "  a   b"}},
         {"code is not wrapped", W + "```\n" + std::string(30, 'x') + " y\n```\n", {"  " + std::string(30, 'x') + " y"}},
         {"code in a list item", "- item\n\n  ```\n  code\n  ```\n", {"\xE2\x80\xA2 item", "", "    code"}},
-        {"a thematic break is a rule", W + "a\n\n***\n\nb\n", {"a", "", "cells:" + repeat("\xE2\x94\x80", 20), "", "b"}},
+        {"a thematic break is a rule under the text, past the margin", W + "a\n\n***\n\nb\n",
+         {"a", "", "cells:  " + repeat("\xE2\x94\x80", 20), "", "b"}},
         {"a table with alignment", "| a | b | c |\n|:--|:-:|--:|\n| 1 | 22 | 333 |\n",
          {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90",
           "\xE2\x94\x82 <b>a</b> \xE2\x94\x82 <b>b</b>  \xE2\x94\x82   <b>c</b> \xE2\x94\x82",
@@ -170,21 +171,25 @@ TEST(Markdown, SectionsFromTheLevelThatRepeats) {
     const BookSource s = readSource(
         "# The Project\n\nintro\n\n## Install\n\nstep\n\n### Details\n\n## Use\n\nrun [it](u)\n\n## Last\n", options, d);
     ASSERT_FALSE(d.hasErrors()) << d.format();
-    // The lone top heading titles the book; the repeated level makes sections.
+    // The lone top heading titles the book; the repeated level makes
+    // sections; the text before the first of them is a section of its own,
+    // titled by the book.
     EXPECT_EQ(s.settings.titleLines, (std::vector<std::string>{"The Project"}));
     EXPECT_EQ(s.settings.shortTitle, "The Project");
-    ASSERT_EQ(s.sections.size(), 3u);
-    EXPECT_EQ(s.sections[0].title, "Install");
-    EXPECT_EQ(s.sections[1].title, "Use");
-    EXPECT_EQ(s.lines[s.sections[0].firstLine].bytes, "\x06Install\x05");
-    EXPECT_EQ(s.lines[s.sections[0].firstLine - 1].bytes, "\x1F");
+    ASSERT_EQ(s.sections.size(), 4u);
+    EXPECT_EQ(s.sections[0].title, "The Project");
+    EXPECT_EQ(s.sections[0].firstLine, 1u);
+    EXPECT_EQ(s.sections[1].title, "Install");
+    EXPECT_EQ(s.sections[2].title, "Use");
+    EXPECT_EQ(s.lines[s.sections[1].firstLine].bytes, "\x06Install\x05");
+    EXPECT_EQ(s.lines[s.sections[1].firstLine - 1].bytes, "\x1F");
     // A deeper heading is a bold line inside its section; the link targets
-    // come at the end of their section, before the next one.
+    // come after their paragraph.
     std::vector<std::string> all;
     for (const BookLine& l : s.lines) all.push_back(readableLine(l.bytes, 0x1F));
-    EXPECT_EQ(all, (std::vector<std::string>{"<b>The Project</b>", "", "intro", "", "<hidden>", "<b>Install</b>", "",
-                                             "step", "", "<b>Details</b>", "", "<hidden>", "<b>Use</b>", "", "run it[1]",
-                                             "", "[1] u", "", "<hidden>", "<b>Last</b>"}));
+    EXPECT_EQ(all, (std::vector<std::string>{"<hidden>", "<b>The Project</b>", "", "intro", "", "<hidden>",
+                                             "<b>Install</b>", "", "step", "", "<b>Details</b>", "", "<hidden>",
+                                             "<b>Use</b>", "", "run it[1]", "", "[1] u", "", "<hidden>", "<b>Last</b>"}));
 }
 
 TEST(Markdown, TitlesAndHeadingsBeyondTheBooksRoom) {
@@ -198,7 +203,7 @@ TEST(Markdown, TitlesAndHeadingsBeyondTheBooksRoom) {
     const BookSource s = readSource(text, options, d);
     EXPECT_FALSE(d.hasErrors()) << d.format();
     ASSERT_EQ(s.sections.size(), 56u);
-    EXPECT_EQ(s.settings.shortTitle, "long.md");  // no title: the file's name
+    EXPECT_EQ(s.settings.shortTitle, "long");  // no title: the file's name without its extension
     const std::string all = d.format();
     EXPECT_NE(all.find("long.md:225:1: warning: 5 headings from here on are bold lines"), std::string::npos) << all;
     Diagnostics d2;
@@ -355,7 +360,7 @@ TEST(PlainText, LinesAsTheyAre) {
     const BookSource s = readSource("first\n\fSecond page\n" + std::string(85, 'x') + "\n", options, d);
     ASSERT_EQ(s.sections.size(), 2u);
     EXPECT_EQ(s.sections[1].title, "Second page");
-    EXPECT_EQ(s.settings.shortTitle, "notes.txt");
+    EXPECT_EQ(s.settings.shortTitle, "notes");
     EXPECT_EQ(s.settings.margin, 0);  // the widest line is too wide for any margin
     d.fileName = "notes.txt";
     EXPECT_NE(d.format().find("notes.txt:3:1: warning: 1 line is wider than the 80-column text window"),

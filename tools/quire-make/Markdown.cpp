@@ -51,6 +51,7 @@ constexpr int kMaxNesting = 32;        // block quotes and lists shown nested; d
 constexpr int kMaxSpanNesting = 32;    // emphasis, links and the like nested within one another
 constexpr int kTargetReach = 22;       // a target is listed at most this many lines after its first use
 constexpr int kBadgeLines = 3;         // a row of badges is cut after this many lines
+constexpr int kUnbrokenAlt = 32;       // an image's "[alt]" up to this long is never split across lines
 constexpr int kLargestShare = 40;      // per cent of the text one section may hold before deeper headings count
 constexpr int kLastColumn = 80;        // no line of text passes it
 constexpr char kBullet = '\x07';      // •
@@ -123,6 +124,15 @@ bool isLeafBlock(cmark_node* n) {
 
 bool darkModeOnly(const std::string& url) { return url.find("#gh-dark-mode-only") != std::string::npos; }
 bool lightModeOnly(const std::string& url) { return url.find("#gh-light-mode-only") != std::string::npos; }
+
+// A short alt text from glyph `from` on stays on one line: its blanks do
+// not break.
+void keepTogether(Styled& out, std::size_t from) {
+    if (out.glyphs.size() - from > static_cast<std::size_t>(kUnbrokenAlt)) return;
+    for (std::size_t i = from; i < out.glyphs.size(); ++i) {
+        if (out.glyphs[i].kind == Glyph::Space) out.glyphs[i].kind = Glyph::Char;
+    }
+}
 
 // One level deeper for as long as it lives.
 struct Deeper {
@@ -400,10 +410,14 @@ void MarkdownReader::html(std::string_view source, Styled& out, std::uint8_t att
             if (tag.name == "br") {
                 out.hardBreak();
             } else if (tag.name == "img") {
-                if (!tag.alt.empty() && !inTitle_) {
+                // An image given for dark and for light screens shows once.
+                const bool twin = darkModeOnly(tag.src) && source.find("#gh-light-mode-only") != std::string_view::npos;
+                if (!tag.alt.empty() && !inTitle_ && !twin) {
+                    const std::size_t from = out.glyphs.size();
                     out.add("[", attrs);
                     text(decodeEntities(tag.alt), out, attrs, pos);
                     out.add("]", attrs);
+                    keepTogether(out, from);
                 }
             } else if (const std::uint8_t e = emphasisOfTag(tag.name)) {
                 htmlAttrs_ = tag.closing ? htmlAttrs_ & ~e : htmlAttrs_ | e;
@@ -450,8 +464,9 @@ void MarkdownReader::inlines(cmark_node* parent, Styled& out, std::uint8_t attrs
             case CMARK_NODE_EMPH: inlines(n, out, attrs | kItalic); break;
             case CMARK_NODE_STRONG: inlines(n, out, attrs | kBold); break;
             case CMARK_NODE_LINK: link(n, out, attrs); break;
-            case CMARK_NODE_IMAGE:
+            case CMARK_NODE_IMAGE: {
                 if (inTitle_) break;
+                const std::size_t from = out.glyphs.size();
                 out.add("[", attrs);
                 if (cmark_node_first_child(n)) {
                     inlines(n, out, attrs);
@@ -459,7 +474,9 @@ void MarkdownReader::inlines(cmark_node* parent, Styled& out, std::uint8_t attrs
                     out.add("image", attrs);
                 }
                 out.add("]", attrs);
+                keepTogether(out, from);
                 break;
+            }
             case CMARK_NODE_HTML_INLINE:
                 if (!inTitle_) html(literal(n), out, attrs, pos, false);
                 break;
@@ -702,7 +719,10 @@ bool MarkdownReader::badges(cmark_node* n, Prefix& p) {
     for (cmark_node* i : images) {
         if (light && darkModeOnly(urlOf(i))) continue;
         const std::string alt = charset_->text(plainText(i), posOf(i));
-        items.push_back("[" + (blank(alt) ? std::string("image") : alt) + "]");
+        std::string item = "[" + (blank(alt) ? std::string("image") : alt) + "]";
+        const std::size_t room = static_cast<std::size_t>(std::max(8, width_ - static_cast<int>(p.rest.size())));
+        if (item.size() > room) item = "[" + shortenAtWord(item.substr(1, item.size() - 2), room - 2) + "]";
+        items.push_back(item);
     }
     const int line = lineOf(n);
     std::vector<std::string> rows;

@@ -43,20 +43,20 @@ void scrollByWheel(Viewer& v, int notches) {
 void dispatchExtended(Session& session, std::uint8_t code) {
     Viewer& v = session.viewer;
     switch (code) {
-    case kScanUp: lineUp(v); break;
-    case kScanDown: lineDown(v); break;
-    case kScanPgUp: pageUp(v); break;
-    case kScanPgDn: pageDown(v); break;
-    case kScanHome: case kScanCtrlPgUp: goToStart(v); break;
-    case kScanEnd: case kScanCtrlPgDnFolded: goToEnd(v); break;
-    case kScanLeft: shiftLeft(v); break;
-    case kScanRight: shiftRight(v); break;
-    case kScanShiftTab: case kScanDel: shiftLeftTab(v); break;
-    case kScanCtrlRightFolded: shiftRightTab(v); break;
-    case kScanAltC:
+    case kUp.code: lineUp(v); break;
+    case kDown.code: lineDown(v); break;
+    case kPgUp.code: pageUp(v); break;
+    case kPgDn.code: pageDown(v); break;
+    case kHome.code: case kPgUp.ctrl: goToStart(v); break;
+    case kEnd.code: case upperCaseChar(kPgDn.ctrl): goToEnd(v); break;
+    case kLeft.code: shiftLeft(v); break;
+    case kRight.code: shiftRight(v); break;
+    case kShiftTab.code: case kDel.code: shiftLeftTab(v); break;
+    case upperCaseChar(kRight.ctrl): shiftRightTab(v); break;
+    case altKey('C')->code:
         if (isColourDisplay(v.con)) nextScheme(v);
         break;
-    case kScanF1: showHelp(v); break;
+    case kF1.code: showHelp(v); break;
     default: break;
     }
 }
@@ -102,14 +102,14 @@ void dispatchOrdinary(Session& session, std::uint8_t key) {
 
 }  // namespace
 
-bool handleKey(Session& session, std::uint8_t key, bool extended) {
+bool handleKey(Session& session, PcKey key) {
     Viewer& v = session.viewer;
     ViewerState& s = v.st;
-    s.lastKey = upperCaseChar(key);
-    if (extended && s.lastKey == kScanF10) {
+    s.lastKey = upperCaseChar(key.code);
+    bool extended = key.extended;
+    if (extended && s.lastKey == kF10.code) {
         // F10 (and Ctrl+F7, 64h, through the upper-casing) is the menu key.
         extended = false;
-        v.con.keyboard.extendedKey = false;
         s.lastKey = 'M';
     } else if (s.enterRepeats) {
         s.enterRepeats = !extended && s.lastKey == kEnter;
@@ -135,27 +135,22 @@ void commandLoop(Session& session) {
         // dropped are gone).
         if (screenBottomRow(con) != v.st.screenRows || con.runtime.sizeChanges != sizeChanges) handleResize(v);
         sizeChanges = con.runtime.sizeChanges;
-        con.keyboard.acceptResize = true;
-        con.keyboard.acceptWheel = true;
-        const std::uint8_t key = readKey(con);
-        con.keyboard.acceptResize = false;
-        con.keyboard.acceptWheel = false;
-        if (con.keyboard.resized) {
-            con.keyboard.resized = false;
+        const KeyInput input = readKey(con, {.resize = true, .wheel = true});
+        switch (input.kind) {
+        case KeyInput::Kind::Resize:
             handleResize(v);
             sizeChanges = con.runtime.sizeChanges;
-            continue;
-        }
-        if (con.keyboard.wheel != 0) {
+            break;
+        case KeyInput::Kind::Wheel:
             // A wheel notch is no key: it scrolls the text window and
             // leaves the key state (a run of repeat-find Enters) alone.
-            const int notch = con.keyboard.wheel;
-            con.keyboard.wheel = 0;
-            scrollByWheel(v, notch);
+            scrollByWheel(v, input.notches);
             showPosition(v);
-            continue;
+            break;
+        case KeyInput::Kind::Key:
+            if (!handleKey(session, input.key)) return;
+            break;
         }
-        if (!handleKey(session, key, con.keyboard.extendedKey)) return;
     }
 }
 
@@ -166,8 +161,10 @@ void askQuit(Viewer& v) {
     writeAtCursor(v, "  Quit? (Y/N) Y  ");
     setCursorPosition(con, con.screen.cursorX - 3, con.screen.cursorY);
     showCursor(con);
+    // The answer is read by its code alone, extended or not (an extended 59h
+    // answers "Y").
     for (;;) {
-        const std::uint8_t key = upperCaseChar(readKey(con));
+        const std::uint8_t key = upperCaseKey(readKey(con)).code;
         if (key == kEnter || key == 'Y') {
             restoreScreen(v);
             endProgram(0);

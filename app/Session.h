@@ -41,7 +41,7 @@ void startSession(Session& s);
 // ProgramExit instead.
 void commandLoop(Session& s);
 // One command for a key as read (before upper-casing); returns false for Q.
-bool handleKey(Session& s, std::uint8_t key, bool extended);
+bool handleKey(Session& s, PcKey key);
 void askQuit(Viewer& v);
 
 }  // namespace quire

@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 
+#include "pc/Keys.h"
 #include "tests/support/DrivenViewer.h"
 #include "tests/support/FullBook.h"
 
@@ -64,7 +65,12 @@ public:
             return e;
         }
         if (r < 550) {
-            static const std::uint8_t kMoves[] = {0x50, 0x48, 0x51, 0x49, 0x47, 0x4F, 0x4B, 0x4D, 0x0F, 0x54, 0x84, 0x76};
+            // The moving keys, Shift+F1 (54h, read as Ctrl+Right) among them.
+            static const std::uint8_t kMoves[] = {
+                quire::kDown.code, quire::kUp.code,   quire::kPgDn.code,     quire::kPgUp.code,
+                quire::kHome.code, quire::kEnd.code,  quire::kLeft.code,     quire::kRight.code,
+                quire::kShiftTab.code, quire::shift(quire::kF1).code, quire::ctrl(quire::kPgUp).code,
+                quire::ctrl(quire::kPgDn).code};
             e.extended = true;
             e.code = kMoves[pick(sizeof kMoves)];
             return e;
@@ -86,7 +92,7 @@ public:
         }
         if (r < 965) {
             e.extended = true;
-            e.code = r < 958 ? 0x2E : 0x3B;  // Alt+C, F1
+            e.code = r < 958 ? quire::altKey('C')->code : quire::kF1.code;
             return e;
         }
         if (r < 975) {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/Keys.h"
+#include "pc/Keys.h"
 #include "platform/Backend.h"
 #include "platform/TextScreen.h"
 
@@ -65,22 +65,35 @@ struct WindowState {
     int refusedOpens = 0;
 };
 
+// What readKey gives: a PC key, or (where the caller takes them) a change of
+// the terminal's size, not yet taken into the screen (refreshScreenSize), or
+// notches of the mouse wheel.
+struct KeyInput {
+    enum class Kind { Key, Resize, Wheel };
+    Kind kind = Kind::Key;
+    PcKey key;        // Kind::Key
+    int notches = 0;  // Kind::Wheel: towards the end of the text when positive
+    friend bool operator==(const KeyInput&, const KeyInput&) = default;
+};
+
+// What a caller of readKey takes besides keys. What it does not take is
+// dealt with inside readKey: a resize is taken into the screen, a wheel
+// notch is dropped, and readKey goes on waiting.
+struct KeyAccept {
+    bool resize = false;
+    bool wheel = false;
+};
+
 struct KeyboardState {
-    bool extendedKey = false;
     bool insertMode = true;
     bool monoScreen = false;
-    // When true (set by the command loop while it waits), a terminal resize is
-    // reported by readKey as code 0 with extendedKey true and `resized` set;
-    // otherwise resizes are absorbed while readKey goes on waiting.
-    bool acceptResize = false;
-    bool resized = false;
-    // The same for the mouse wheel: while acceptWheel is set a notch is
-    // reported as code 0 with extendedKey true and `wheel` -1 (towards the
-    // start) or +1; otherwise notches are dropped.
-    bool acceptWheel = false;
-    int wheel = 0;
     // When keyPressed last pushed the screen to the user (backend clock, ms).
     std::int64_t lastPollPresentMs = INT64_MIN;
+    // What the wait in progress takes besides keys (nothing between waits).
+    // Only readKey sets it, for the length of its wait; nothing decides by
+    // it, but a test rig looking in from the backend tells by it the command
+    // loop's wait from the wait of a question or a window.
+    KeyAccept waiting;
 };
 
 struct Console {
@@ -173,15 +186,28 @@ void closeWindow(Console& con);
 void initWindows(Console& con);
 
 // ---- Keyboard and line editor -----------------------------------------------
-// Presents the screen, waits for a key and returns it; sets extendedKey.
-// Ctrl-Break ends the program with exit code 255 after giving the terminal back.
-std::uint8_t readKey(Console& con);
+// Presents the screen, waits for a key and returns it, with a resize or wheel
+// notches where `accept` takes them. Ctrl-Break ends the program with exit
+// code 255 after giving the terminal back.
+KeyInput readKey(Console& con, KeyAccept accept);
+// The same for a caller that takes keys alone.
+PcKey readKey(Console& con);
+// For a job that polls while it works: true when a key was waiting and it was
+// Esc; any other key waiting is read and goes.
+bool escPressed(Console& con);
 std::string upperCase(std::string_view text);
-std::uint8_t upperCaseChar(std::uint8_t c);
+// a..z as A..Z, every other code as it is.
+constexpr std::uint8_t upperCaseChar(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
+}
+// A key upper-cased as the command loop and the windows compare keys: the
+// code of an extended key too, so that scan codes 61h..7Ah read as 41h..5Ah
+// (Ctrl+Left 73h as Del 53h, Alt+F1 68h as Up 48h).
+constexpr PcKey upperCaseKey(PcKey key) { return PcKey{upperCaseChar(key.code), key.extended}; }
 void writeAt(Console& con, int x, int y, std::string_view text);
 void setEditCursor(Console& con);
-std::string editLine(Console& con, int x, int y, int width, std::string_view initial, std::uint8_t& key);
-void promptLine(Console& con, int x, int y, int width, std::string_view prompt, std::string& text, std::uint8_t& key);
+std::string editLine(Console& con, int x, int y, int width, std::string_view initial, PcKey& key);
+void promptLine(Console& con, int x, int y, int width, std::string_view prompt, std::string& text, PcKey& key);
 void initKeyboard(Console& con);
 
 }  // namespace quire

@@ -2,7 +2,8 @@
 // typed answer, with the prompt that frames it.
 //
 // readKey shows the screen and waits for a PC key from the backend: an
-// ordinary character, or a scan code with extendedKey set. The editor and the
+// ordinary character or an extended key's scan code, and where the caller
+// takes them a resize or wheel notches, each as a value. The editor and the
 // prompt write through the run-time's console output (writeText, gotoXY), so
 // their columns and rows are relative to the run-time text window and their
 // text takes the current text attribute.
@@ -77,27 +78,27 @@ struct Editor {
         }
     }
 
-    void extendedKey(std::uint8_t scan) {
+    void applyExtended(std::uint8_t scan) {
         switch (scan) {
-            case kScanDel: deleteAtPos(); break;
-            case kScanIns: con.keyboard.insertMode = !con.keyboard.insertMode; break;
-            case kScanLeft:
+            case kDel.code: deleteAtPos(); break;
+            case kIns.code: con.keyboard.insertMode = !con.keyboard.insertMode; break;
+            case kLeft.code:
                 if (pos != 1) {
                     moveBy(-1);
                     --pos;
                 }
                 break;
-            case kScanRight:
+            case kRight.code:
                 if (pos < width && pos <= length(buffer)) {
                     moveBy(1);
                     ++pos;
                 }
                 break;
-            case kScanHome:
+            case kHome.code:
                 moveTo(x0);
                 pos = 1;
                 break;
-            case kScanEnd: {
+            case kEnd.code: {
                 const int n = length(buffer);
                 if (n < width) {
                     moveTo(x0 + n);
@@ -113,21 +114,28 @@ struct Editor {
     }
 };
 
-bool endsEditing(std::uint8_t key, bool extended) {
-    if (extended) return key == kScanUp || key == kScanDown;
-    return key == kEnter || key == kEsc;
+bool endsEditing(PcKey key) {
+    return key == kUp || key == kDown || key == ordinary(kEnter) || key == ordinary(kEsc);
 }
+
+// The wait's accept set, kept in the keyboard state while readKey waits.
+struct Waiting {
+    KeyboardState& keyboard;
+    Waiting(KeyboardState& k, KeyAccept accept) : keyboard(k) { keyboard.waiting = accept; }
+    ~Waiting() { keyboard.waiting = KeyAccept{}; }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+};
 
 }  // namespace
 
-std::uint8_t readKey(Console& con) {
+KeyInput readKey(Console& con, KeyAccept accept) {
+    const Waiting waiting(con.keyboard, accept);
     con.backend.present(con.screen);
     for (;;) {
         const KeyEvent e = con.backend.waitKey();
         switch (e.kind) {
-            case KeyEvent::Kind::Key:
-                con.keyboard.extendedKey = e.extended;
-                return e.code;
+            case KeyEvent::Kind::Key: return KeyInput{KeyInput::Kind::Key, PcKey{e.code, e.extended}, 0};
             case KeyEvent::Kind::Break:
                 con.backend.leaveFullScreen();
                 con.backend.writeStdout("^C\r\n");
@@ -138,18 +146,10 @@ std::uint8_t readKey(Console& con) {
                 con.backend.leaveFullScreen();
                 endProgram(kHangupExitCode);
             case KeyEvent::Kind::Wheel:
-                if (con.keyboard.acceptWheel) {
-                    con.keyboard.wheel = e.wheel;
-                    con.keyboard.extendedKey = true;
-                    return 0;
-                }
+                if (accept.wheel) return KeyInput{KeyInput::Kind::Wheel, {}, e.wheel};
                 break;  // windows and questions have no use for the wheel
             case KeyEvent::Kind::Resize:
-                if (con.keyboard.acceptResize) {
-                    con.keyboard.resized = true;
-                    con.keyboard.extendedKey = true;
-                    return 0;
-                }
+                if (accept.resize) return KeyInput{KeyInput::Kind::Resize, {}, 0};
                 refreshScreenSize(con);
                 con.backend.present(con.screen);
                 break;
@@ -157,7 +157,9 @@ std::uint8_t readKey(Console& con) {
     }
 }
 
-std::uint8_t upperCaseChar(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
+PcKey readKey(Console& con) { return readKey(con, KeyAccept{}).key; }
+
+bool escPressed(Console& con) { return keyPressed(con) && readKey(con) == ordinary(kEsc); }
 
 std::string upperCase(std::string_view text) {
     std::string out(text);
@@ -178,7 +180,7 @@ void setEditCursor(Console& con) {
     }
 }
 
-std::string editLine(Console& con, int x, int y, int width, std::string_view initial, std::uint8_t& key) {
+std::string editLine(Console& con, int x, int y, int width, std::string_view initial, PcKey& key) {
     const std::string original(initial.substr(0, std::min(initial.size(), kMaxEditLength)));
     gotoXY(con, x, y);
     Editor ed{con, x, whereX(con), width, original};
@@ -189,8 +191,9 @@ std::string editLine(Console& con, int x, int y, int width, std::string_view ini
 
     bool firstKey = true;
     for (;;) {
-        const std::uint8_t k = readKey(con);
-        const bool extended = con.keyboard.extendedKey;
+        const PcKey pressed = readKey(con);
+        const std::uint8_t k = pressed.code;
+        const bool extended = pressed.extended;
         if (firstKey) {
             if (!extended && isEditableChar(k)) {
                 // An initial text longer than the field was shown in full;
@@ -220,17 +223,16 @@ std::string editLine(Console& con, int x, int y, int width, std::string_view ini
                 writeText(con, spaces(width - length(ed.buffer)));
             }
         } else {
-            ed.extendedKey(k);
+            ed.applyExtended(k);
         }
-        if (endsEditing(k, extended)) {
-            key = k;
+        if (endsEditing(pressed)) {
+            key = pressed;
             return ed.buffer;
         }
     }
 }
 
-void promptLine(Console& con, int x, int y, int width, std::string_view prompt, std::string& text,
-                std::uint8_t& key) {
+void promptLine(Console& con, int x, int y, int width, std::string_view prompt, std::string& text, PcKey& key) {
     gotoXY(con, x, y);
     const TextAttribute saved = textAttr(con);
     setTextAttr(con, static_cast<TextAttribute>((saved & 0xF0) | 0x0F));

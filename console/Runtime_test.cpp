@@ -289,7 +289,7 @@ TEST_F(RuntimeTest, RefreshScreenSizeFollowsTheTerminal) {
     setTextWindow(con, 1, 2, 80, 24);
     gotoXY(con, 1, 23);
     backend.resize(43).key('k');
-    EXPECT_EQ(readKey(con), 'k');
+    EXPECT_EQ(readKey(con), ordinary('k'));
     EXPECT_EQ(con.screen.rows, 43);
     EXPECT_EQ(screenBottomRow(con), 43);
     EXPECT_EQ(con.runtime.windowY1, 1);

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/Keys.h"
 #include "platform/KeyDecoder.h"
 #include "platform/TerminalMaps.h"
 #include "platform/TerminfoKeys.h"
@@ -57,27 +58,22 @@ std::string describe(const std::vector<TerminalKey>& keys) {
 }
 
 // The scan codes of the PC's enhanced keyboard that a terminal key can
-// stand for: each cursor and editing key plain and with Shift, Ctrl and Alt,
+// stand for: each cursor and editing key alone and with Shift, Ctrl and Alt,
 // the function keys likewise, the keypad's centre key, Shift+Tab and the
 // Alt forms of Enter, Backspace and Tab.
 std::set<std::uint8_t> enhancedKeyboardCodes() {
-    std::set<std::uint8_t> codes = {
-        0x48, 0x8D, 0x98,  // Up, Ctrl+Up, Alt+Up
-        0x50, 0x91, 0xA0,  // Down
-        0x4B, 0x73, 0x9B,  // Left
-        0x4D, 0x74, 0x9D,  // Right
-        0x47, 0x77, 0x97,  // Home
-        0x4F, 0x75, 0x9F,  // End
-        0x49, 0x84, 0x99,  // PgUp
-        0x51, 0x76, 0xA1,  // PgDn
-        0x52, 0x92, 0xA2,  // Ins
-        0x53, 0x93, 0xA3,  // Del
-        0x4C, 0x8F,        // keypad 5, Ctrl+keypad 5
-        0x0F,              // Shift+Tab
-        0x1C, 0x0E, 0xA5,  // Alt+Enter, Alt+Backspace, Alt+Tab
+    std::set<std::uint8_t> codes;
+    auto add = [&](const quire::ScanKey& k) {
+        for (const std::uint8_t c : {k.code, k.shift, k.ctrl, k.alt}) {
+            if (c != 0) codes.insert(c);
+        }
     };
-    for (int c = 0x3B; c <= 0x71; ++c) codes.insert(static_cast<std::uint8_t>(c));  // F1..F10 and their forms
-    for (int c = 0x85; c <= 0x8C; ++c) codes.insert(static_cast<std::uint8_t>(c));  // F11, F12 and their forms
+    for (const quire::ScanKey& k : {quire::kUp, quire::kDown, quire::kLeft, quire::kRight, quire::kHome, quire::kEnd,
+                                    quire::kPgUp, quire::kPgDn, quire::kIns, quire::kDel, quire::kCentre}) {
+        add(k);
+    }
+    for (const quire::ScanKey& k : quire::kFunctionKeys) add(k);
+    for (const PcKey k : {quire::kShiftTab, quire::kAltEnter, quire::kAltBackspace, quire::kAltTab}) codes.insert(k.code);
     return codes;
 }
 

@@ -1,7 +1,7 @@
 /* libFuzzer target for the key decoder: the input is a run of reads, each a
  * header byte (low four bits: the read's length less one; high four bits:
  * the time since the last read, in steps of 5 ms) and that many bytes, fed
- * to a decoder with the linux console's key strings and the usual forms.
+ * to a decoder with the linux console's key strings.
  * Nothing may crash, and the bytes held back for an unfinished sequence
  * stay within the longest sequence the decoder takes. */
 #include <cstddef>

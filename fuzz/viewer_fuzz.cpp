@@ -259,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.backend.beforeKey = [&] {
         started = true;
         checkAlways(rig.v);
-        if (rig.con.keyboard.acceptResize) checkBetweenCommands(rig.v);
+        if (rig.con.keyboard.waiting.resize) checkBetweenCommands(rig.v);
     };
     rig.backend.onPresent = [&](TextScreen& s) { checkScreen(s); };
     const int code = rig.run();

@@ -71,16 +71,15 @@ void selectProgram(Viewer& v, LauncherState& launch) {
         int cursor = first - 1;
         moveTagHighlight(v, cursor, true);
         for (;;) {
-            const std::uint8_t key = upperCaseChar(readKey(con));
-            const bool extended = con.keyboard.extendedKey;
-            if (extended && (key == kScanUp || key == kScanLeft)) {
+            const PcKey key = upperCaseKey(readKey(con));
+            if (key == kUp || key == kLeft) {
                 moveTagHighlight(v, cursor, false);
-            } else if (extended && (key == kScanDown || key == kScanRight)) {
+            } else if (key == kDown || key == kRight) {
                 moveTagHighlight(v, cursor, true);
-            } else if (!extended && (key == kEnter || key == 'X')) {
+            } else if (key == ordinary(kEnter) || key == ordinary('X')) {
                 chosen = cursor;
                 break;
-            } else if (!extended && key == kEsc) {
+            } else if (key == ordinary(kEsc)) {
                 break;
             }
         }

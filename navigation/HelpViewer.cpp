@@ -7,7 +7,6 @@
 // line n of a page stands on row n + 2 starting at column 2, and nothing is
 // written past column 79, inside the right border.
 #include "navigation/HelpViewer.h"
-#include "console/Keys.h"
 #include "navigation/BuiltInHelp.h"
 #include "navigation/InfoScreen.h"
 #include "platform/Files.h"
@@ -143,17 +142,17 @@ void showHelpText(Viewer& v, DosTextReader& reader) {
             }
             writeInsideBorder(con, x, row, plain, text);
         }
-        const std::uint8_t key = readKey(con);
-        if (!pages || !con.keyboard.extendedKey) break;
+        const PcKey key = readKey(con);
+        if (!pages || !key.extended) break;
         int next = first;
         bool paging = true;
-        switch (key) {
-        case kScanPgDn: next = first + pageLines; break;
-        case kScanPgUp: next = first - pageLines; break;
-        case kScanDown: next = first + 1; break;
-        case kScanUp: next = first - 1; break;
-        case kScanHome: next = 0; break;
-        case kScanEnd: next = lastFirst; break;
+        switch (key.code) {
+        case kPgDn.code: next = first + pageLines; break;
+        case kPgUp.code: next = first - pageLines; break;
+        case kDown.code: next = first + 1; break;
+        case kUp.code: next = first - 1; break;
+        case kHome.code: next = 0; break;
+        case kEnd.code: next = lastFirst; break;
         default: paging = false; break;
         }
         if (!paging) break;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/Keys.h"
+#include "pc/Keys.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -202,7 +202,7 @@ TEST_F(HelpFile, AnyKeyBringsBackTheBarsAndTextAndIsUsedUp) {
     write("H: help\r\n");
     auto h = viewer();
     const TextScreen before = h->backend.presented;
-    h->backend.extended(kScanF1).extended(kScanDown);
+    h->backend.extended(kF1.code).extended(kDown.code);
     EXPECT_EQ(h->run(), kScriptEnded);
     EXPECT_EQ(h->v.st.topLine, 1);
     EXPECT_EQ(h->backend.presented.cells, before.cells);
@@ -244,8 +244,8 @@ TEST_F(HelpFile, LongHelpPages) {
         std::uint8_t scan;
         int firstShown;  // the line on row 3 afterwards
     };
-    const Step steps[] = {{kScanPgDn, 22}, {kScanDown, 23}, {kScanEnd, 30}, {kScanPgDn, 30},
-                          {kScanPgUp, 9},  {kScanUp, 8},    {kScanHome, 1}, {kScanUp, 1}};
+    const Step steps[] = {{kPgDn.code, 22}, {kDown.code, 23}, {kEnd.code, 30}, {kPgDn.code, 30},
+                          {kPgUp.code, 9},  {kUp.code, 8},    {kHome.code, 1}, {kUp.code, 1}};
     for (std::size_t n = 0; n <= std::size(steps); ++n) {
         auto h = viewer();
         h->backend.key('H');
@@ -257,7 +257,7 @@ TEST_F(HelpFile, LongHelpPages) {
         EXPECT_NE(h->row(25).find("PgDn, PgUp"), std::string::npos);
     }
     auto h = viewer();
-    h->backend.key('H').extended(kScanPgDn).key(kEsc).extended(kScanDown);
+    h->backend.key('H').extended(kPgDn.code).key(kEsc).extended(kDown.code);
     EXPECT_EQ(h->run(), kScriptEnded);
     EXPECT_EQ(h->v.st.topLine, 2);  // Esc closed the help; Down moved the text
     EXPECT_EQ(h->row(1).find(" Help "), std::string::npos);

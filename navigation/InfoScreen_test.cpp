@@ -25,7 +25,7 @@ std::unique_ptr<ViewerHarness> markedViewer(int rows) {
     EXPECT_EQ(h->start(), ViewerHarness::kRunning);
     // The block starts at the last text row and follows the window up to row 9.
     h->backend.key('B');
-    for (int i = 0; i < rows - 10; ++i) h->backend.extended(kScanDown);
+    for (int i = 0; i < rows - 10; ++i) h->backend.extended(kDown.code);
     EXPECT_EQ(h->run(), kScriptEnded);
     return h;
 }
@@ -88,7 +88,7 @@ TEST(InfoScreen, NoLinesStillWaitsAndTheClosingKeyIsUsedUp) {
     ViewerHarness g(infoBook(0).build());
     ASSERT_EQ(g.start(), ViewerHarness::kRunning);
     const TextScreen before = g.backend.presented;
-    g.backend.key('I').extended(kScanDown);
+    g.backend.key('I').extended(kDown.code);
     EXPECT_EQ(g.run(), kScriptEnded);
     EXPECT_EQ(g.v.st.topLine, 1);
     EXPECT_EQ(g.backend.presented.cells, before.cells);
@@ -100,7 +100,7 @@ TEST(InfoScreen, ExtendedKeyClosesItWithoutReachingTheCommandLoop) {
     h.v.helpFound = false;
     const TextScreen before = h.backend.presented;
     // F1 would otherwise report the missing help file on the bottom bar.
-    h.backend.key('i').extended(kScanF1);
+    h.backend.key('i').extended(kF1.code);
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_EQ(h.backend.presented.cells, before.cells);
 }

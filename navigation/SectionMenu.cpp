@@ -115,10 +115,10 @@ void quitPrompt(Viewer& v, const MenuColours& c) {
     drawBox(con, 21, y - 1, 61, y + 5, fg, bg, 2);
     writeAttrText(con, 35, y + 2, screenAttr(c), kMenuQuitText);
     for (;;) {
-        const std::uint8_t key = upperCaseChar(readKey(con));
-        if (con.keyboard.extendedKey) continue;
-        if (key == 'Y' || key == 'Q') quitFromMenu(v);
-        if (key == 'N' || key == kEsc) break;
+        const PcKey key = upperCaseKey(readKey(con));
+        if (key.extended) continue;
+        if (key.code == 'Y' || key.code == 'Q') quitFromMenu(v);
+        if (key.code == 'N' || key.code == kEsc) break;
     }
     fillBox(con, 21, y - 1, 61, y + 5, fg, bg, ' ');
 }
@@ -207,11 +207,11 @@ int moveMenuChoice(const MenuLayout& l, int n, int k, std::uint8_t scanCode) {
     const int r1 = l.rowsInColumn1;
     const int last2 = l.lastInColumn2;
     switch (scanCode) {
-    case kScanUp: return k > 1 ? k - 1 : n;
-    case kScanDown: return k < n ? k + 1 : 1;
-    case kScanHome: return 1;
-    case kScanEnd: return n;
-    case kScanLeft:
+    case kUp.code: return k > 1 ? k - 1 : n;
+    case kDown.code: return k < n ? k + 1 : 1;
+    case kHome.code: return 1;
+    case kEnd.code: return n;
+    case kLeft.code:
         if (l.columnCount == 2) return std::min(k > r1 ? k - r1 : k + r1, n);
         if (l.columnCount == 3) {
             if (k > last2) return k - last2 + r1;
@@ -219,7 +219,7 @@ int moveMenuChoice(const MenuLayout& l, int n, int k, std::uint8_t scanCode) {
             return std::min(k + last2, n);
         }
         return k;
-    case kScanRight:
+    case kRight.code:
         if (l.columnCount == 2) return std::min(k > r1 ? k - r1 : k + r1, n);
         if (l.columnCount == 3) {
             if (k > last2) return k - last2;
@@ -277,24 +277,24 @@ SideShading sideShading(std::uint8_t menuStyle) {
     return s;
 }
 
-void selectSection(Viewer& v, NavigationState& nav, const MenuColours& c) {
+std::optional<int> selectSection(Viewer& v, NavigationState& nav, const MenuColours& c) {
     Console& con = v.con;
     MenuLayout layout;
     drawMenu(v, nav, c, layout);
     const TextAttribute attr = screenAttr(c);
     for (;;) {
-        const std::uint8_t key = upperCaseChar(readKey(con));
+        const PcKey key = upperCaseKey(readKey(con));
         const int n = v.book.sectionTitleCount();
         drawTitle(v, layout, v.st.menuChoice, attr);
-        if (con.keyboard.extendedKey) {
-            v.st.menuChoice = static_cast<std::uint8_t>(moveMenuChoice(layout, n, v.st.menuChoice, key));
-        } else if (key == kEnter || key == 'C') {
-            v.promptKey = key == kEnter ? 0 : kEsc;
+        if (key.extended) {
+            v.st.menuChoice = static_cast<std::uint8_t>(moveMenuChoice(layout, n, v.st.menuChoice, key.code));
+        } else if (key.code == kEnter || key.code == 'C') {
             hideCursor(con);
-            return;
-        } else if (key == 'Q') {
+            if (key.code == 'C') return std::nullopt;
+            return v.st.menuChoice;
+        } else if (key.code == 'Q') {
             quitFromMenu(v);
-        } else if (key == kEsc) {
+        } else if (key.code == kEsc) {
             quitPrompt(v, c);
             drawMenu(v, nav, c, layout);
             continue;
@@ -308,12 +308,10 @@ void openSectionMenu(Viewer& v, NavigationState& nav) {
     disableBlink(con, v.adapterKind);
     const MenuColours c = chooseMenuColours(v);
     fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, c.windowForeground, c.windowBackground, ' ');
-    selectSection(v, nav, c);
+    const std::optional<int> choice = selectSection(v, nav, c);
     // A book with fewer SectionTable entries than titles is refused before
     // start-up; the check only keeps a missing entry from being read.
-    if (v.promptKey != kEsc && v.st.menuChoice <= v.book.sectionCount()) {
-        v.st.topLine = v.book.sectionStart(v.st.menuChoice);
-    }
+    if (choice && *choice <= v.book.sectionCount()) v.st.topLine = v.book.sectionStart(*choice);
     drawStatusBars(v);
     extendMark(v);
     drawPage(v);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "navigation/NavigationState.h"
@@ -45,9 +46,10 @@ void padSectionTitles(Viewer& v, NavigationState& nav);
 // Opens the menu: colours, the cleared screen, the menu proper, then the jump
 // to the chosen section (unless cancelled) and the redraw of bars and text.
 void openSectionMenu(Viewer& v, NavigationState& nav);
-// The menu proper over a screen already cleared in the menu colours. Leaves
-// promptKey 0 (chosen) or kEsc (cancelled); does not return when the reader quits.
-void selectSection(Viewer& v, NavigationState& nav, const MenuColours& colours);
+// The menu proper over a screen already cleared in the menu colours. Gives
+// the title chosen (menuChoice), or nothing when the reader cancelled; does
+// not return when the reader quits.
+std::optional<int> selectSection(Viewer& v, NavigationState& nav, const MenuColours& colours);
 
 // The layout for n titles of maxTitleLength characters, without any cut.
 MenuLayout computeMenuLayout(int n, int maxTitleLength);

@@ -10,36 +10,28 @@
 
 namespace quire {
 
-OutputRange chooseOutputRange(Viewer& v) {
+std::optional<OutputRange> chooseOutputRange(Viewer& v) {
     ViewerState& st = v.st;
     st.markFollows = false;
     writeAttrText(v.con, 1, st.screenRows, v.messageAttr, std::string(kScreenColumns, ' '));
-    std::uint8_t answer = askSingleKey(v, " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ",
-                                       "\x1b" "CMSW", st.markOn ? 'M' : 'S');
-    OutputRange range;
+    std::optional<std::uint8_t> answer = askSingleKey(
+        v, " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ", "\x1b" "CMSW", st.markOn ? 'M' : 'S');
+    std::optional<OutputRange> range;
     if (answer == 'S' && v.book.sectionCount() == 0) answer = 'W';
-    switch (answer) {
-    case 'W':
-        range.firstLine = 1;
-        range.lastLine = st.lineCount;
+    switch (answer.value_or(kEsc)) {
+    case 'W': range = OutputRange{1, st.lineCount, false}; break;
+    case 'S': {
+        const std::uint16_t first = currentSectionFirst(v);
+        range = OutputRange{first, currentSectionLast(v), false};
         break;
-    case 'S':
-        range.firstLine = currentSectionFirst(v);
-        range.lastLine = currentSectionLast(v);
-        break;
-    case 'C':
-        range.firstLine = st.topLine;
-        range.lastLine = lastVisibleLine(v);
-        break;
+    }
+    case 'C': range = OutputRange{st.topLine, lastVisibleLine(v), false}; break;
     case 'M':
         if (st.markOn) {
-            range.firstLine = st.markFirst;
-            range.lastLine = st.markLast;
-            range.isMarkedBlock = true;
+            range = OutputRange{st.markFirst, st.markLast, true};
         } else {
             drawStatusBars(v);
             showMessage(v, "No text has been marked.  Press \"B\" to mark a block");
-            v.promptKey = kEsc;
         }
         break;
     default: break;

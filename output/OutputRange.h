@@ -3,14 +3,16 @@
 // 1-based book lines.
 #pragma once
 
+#include <optional>
+
 #include "output/OutputState.h"
 #include "viewer/Viewer.h"
 
 namespace quire {
 
 // Freezes a block that is still following the window, asks the question and
-// returns the range; promptKey is kEsc when the reader cancelled (or chose a
-// marked block that does not exist), else 0.
-OutputRange chooseOutputRange(Viewer& v);
+// returns the range; nothing when the reader cancelled (or chose a marked
+// block that does not exist).
+std::optional<OutputRange> chooseOutputRange(Viewer& v);
 
 }  // namespace quire

@@ -54,13 +54,13 @@ TEST_P(OutputRangeAnswers, RangeForAnswer) {
     }
     h.backend.key(c.key);
     if (c.key == 'M' && !c.mark) h.backend.key(' ');  // the message waits for a key
-    const OutputRange r = chooseOutputRange(h.v);
-    EXPECT_EQ(h.v.promptKey, c.cancelled ? 27 : 0) << c.name;
+    const std::optional<OutputRange> r = chooseOutputRange(h.v);
+    EXPECT_EQ(r.has_value(), !c.cancelled) << c.name;
     EXPECT_EQ(h.backend.keysLeft(), 0u) << c.name;
-    if (c.cancelled) return;
-    EXPECT_EQ(r.firstLine, c.first) << c.name;
-    EXPECT_EQ(r.lastLine, c.last) << c.name;
-    EXPECT_EQ(r.isMarkedBlock, c.marked) << c.name;
+    if (c.cancelled || !r) return;
+    EXPECT_EQ(r->firstLine, c.first) << c.name;
+    EXPECT_EQ(r->lastLine, c.last) << c.name;
+    EXPECT_EQ(r->isMarkedBlock, c.marked) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

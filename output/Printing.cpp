@@ -55,7 +55,7 @@ struct JobRun {
 
     void flush() {
         if (out.empty()) return;
-        switch (printer.write(out, [this] { return !escPressed(v); })) {
+        switch (printer.write(out, [this] { return !escPressed(v.con); })) {
         case WriteResult::Written: break;
         case WriteResult::Failed: stop(PrintOutcome::NotReady); break;
         case WriteResult::Cancelled: stop(PrintOutcome::Cancelled); break;
@@ -119,13 +119,6 @@ struct JobRun {
 
 }  // namespace
 
-bool escPressed(Viewer& v) {
-    Console& con = v.con;
-    if (!keyPressed(con)) return false;
-    const std::uint8_t key = readKey(con);
-    return key == kEsc && !con.keyboard.extendedKey;
-}
-
 PrinterCodes printerCodes(bool isHpLaser) {
     PrinterCodes c;
     if (isHpLaser) {
@@ -184,11 +177,11 @@ void askYesNo(Viewer& v, std::string_view question, bool& answer) {
     setCursorPosition(con, con.screen.cursorX - 2, con.screen.cursorY);
     showCursor(con);
     for (;;) {
-        const std::uint8_t key = upperCaseChar(readKey(con));
-        if (con.keyboard.extendedKey) continue;
-        if (key == 'Y') answer = true;
-        if (key == 'N') answer = false;
-        if (key == kEnter || key == 'Y' || key == 'N') break;
+        const PcKey key = upperCaseKey(readKey(con));
+        if (key.extended) continue;
+        if (key.code == 'Y') answer = true;
+        if (key.code == 'N') answer = false;
+        if (key.code == kEnter || key.code == 'Y' || key.code == 'N') break;
     }
     hideCursor(con);
     useNormalAttr(v);
@@ -213,7 +206,7 @@ PrintOutcome runPrintJob(Viewer& v, OutputState& out, const PrintJob& job, const
     run.flush();
 
     for (int line = range.firstLine; line <= range.lastLine && !run.stopped; ++line) {
-        if (escPressed(v)) {
+        if (escPressed(v.con)) {
             run.stop(PrintOutcome::Cancelled);
             break;
         }
@@ -243,7 +236,7 @@ PrintOutcome runPrintJob(Viewer& v, OutputState& out, const PrintJob& job, const
         printer->cancelJob();
     } else {
         bool escAtEnd = false;
-        const bool ended = printer->endJob([&] { return !(escAtEnd = escPressed(v)); });
+        const bool ended = printer->endJob([&] { return !(escAtEnd = escPressed(v.con)); });
         if (escAtEnd) {
             run.outcome = PrintOutcome::Cancelled;
         } else if (run.outcome != PrintOutcome::NotReady && !ended) {
@@ -266,23 +259,24 @@ void printText(Viewer& v, OutputState& out) {
         drawStatusBars(v);
         return;
     }
-    const std::uint8_t family = askSingleKey(
+    const std::optional<std::uint8_t> family = askSingleKey(
         v, " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? ", "\x1b" "EH", 'E');
     useNormalAttr(v);
     drawStatusBars(v);
-    if (family == kEsc) return;
+    if (!family) return;
     job.isHpLaser = family == 'H';
     job.pageLength = kDefaultPageLength;
 
     OutputRange range;
     for (;;) {
-        range = chooseOutputRange(v);
-        if (v.promptKey == kEsc) return;
-        std::string answer = askText(v, "Printing page length: ", std::to_string(job.pageLength));
-        if (v.promptKey == kEsc) return;
-        if (answer.size() > 8) answer.resize(8);
+        const std::optional<OutputRange> chosen = chooseOutputRange(v);
+        if (!chosen) return;
+        range = *chosen;
+        const std::optional<std::string> answer =
+            askText(v, "Printing page length: ", std::to_string(job.pageLength));
+        if (!answer) return;
         int length = 0;
-        if (!parsePageLength(answer, length)) {
+        if (!parsePageLength(answer->substr(0, 8), length)) {
             job.pageLength = kDefaultPageLength;
             continue;
         }

@@ -45,9 +45,6 @@ void printText(Viewer& v, OutputState& out);
 // Sends one job (everything after the questions) and reports how it ended;
 // "Printer not ready" has been shown for NotReady.
 PrintOutcome runPrintJob(Viewer& v, OutputState& out, const PrintJob& job, const OutputRange& range);
-// Reads a waiting key, if any; true when it was a plain Esc (any other key
-// is dropped).
-bool escPressed(Viewer& v);
 // Yes/no question on the status row; Enter keeps `answer`.
 void askYesNo(Viewer& v, std::string_view question, bool& answer);
 void showPrintingBanner(Viewer& v);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/Keys.h"
+#include "pc/Keys.h"
 
 #include "tests/support/RecordingPrinterChannel.h"
 #include "tests/support/ViewerHarness.h"
@@ -334,7 +334,7 @@ TEST(PrintCommand, PrinterThatTakesNothingIsLeftWithEsc) {
     PrintRig r(numberedBook(100));
     r.printer.stallAfter = 10;  // inside the first page header
     queuePrint(r.h.backend, {});
-    r.h.backend.key(kEsc).extended(kScanDown);
+    r.h.backend.key(kEsc).extended(kDown.code);
     EXPECT_EQ(r.h.run(), kScriptEnded);
     EXPECT_EQ(r.printer.sent.size(), 10u);
     EXPECT_GE(r.printer.waitPolls, 1);

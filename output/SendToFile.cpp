@@ -47,13 +47,8 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
         drawPage(v);
         return SendOutcome::Cancelled;
     };
-    auto escPressed = [&] {
-        if (!keyPressed(con)) return false;
-        const std::uint8_t key = readKey(con);
-        return key == kEsc && !con.keyboard.extendedKey;
-    };
     // A FIFO or device that takes nothing holds a write only until Esc.
-    file.setWaitPoll([&] { return !escPressed(); });
+    file.setWaitPoll([&] { return !escPressed(con); });
     file.endLine();
     if (!file.endLine()) return file.cancelled() ? cancelled() : writeError();
     const std::uint8_t hidden = v.book.hiddenChar();
@@ -62,7 +57,7 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
         if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
         file.writeText(fileLineText(v.margin + text, hidden));
         file.endLine();
-        if (file.cancelled() || escPressed()) return cancelled();
+        if (file.cancelled() || escPressed(con)) return cancelled();
         if (file.failed()) return writeError();
     }
     clearLineKind(v.decoder);
@@ -77,25 +72,25 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
 }
 
 void sendToFile(Viewer& v, OutputState& out) {
-    const OutputRange range = chooseOutputRange(v);
-    if (v.promptKey == kEsc) return;
-    std::string name = askText(v, "Filename to send to: ", out.sendFileName);
-    if (name.size() > kFileNameCapacity) name.resize(kFileNameCapacity);
-    out.sendFileName = name;
-    if (v.promptKey == kEsc) {
+    const std::optional<OutputRange> range = chooseOutputRange(v);
+    if (!range) return;
+    const std::optional<std::string> answer = askText(v, "Filename to send to: ", out.sendFileName);
+    if (!answer) {
         drawStatusBars(v);
         return;
     }
+    const std::string name = answer->substr(0, kFileNameCapacity);
+    out.sendFileName = name;
     FileOutputMode mode = FileOutputMode::Create;
     TextFileStore& files = out.files != nullptr ? *out.files : systemTextFiles();
     if (files.exists(name)) {
-        const std::uint8_t answer = askSingleKey(v, " File already exists, <A>ppend or <O>verwrite ? (or Esc) ",
-                                                 "\x1b" "AO", out.appendDefault);
+        const std::optional<std::uint8_t> choice = askSingleKey(
+            v, " File already exists, <A>ppend or <O>verwrite ? (or Esc) ", "\x1b" "AO", out.appendDefault);
         useNormalAttr(v);
         drawStatusBars(v);
-        if (answer == kEsc) return;
-        out.appendDefault = answer;
-        mode = answer == 'A' ? FileOutputMode::Append : FileOutputMode::Overwrite;
+        if (!choice) return;
+        out.appendDefault = *choice;
+        mode = choice == 'A' ? FileOutputMode::Append : FileOutputMode::Overwrite;
     }
     const std::unique_ptr<TextFileJob> file = files.open(name, mode, out.textForm);
     if (file == nullptr) {
@@ -106,7 +101,7 @@ void sendToFile(Viewer& v, OutputState& out) {
     std::string notice = " . . . sending text to " + upperCase(name) + " ";
     if (notice.size() > kScreenColumns) notice.resize(kScreenColumns);
     writeAttrText(v.con, 1, v.st.screenRows, v.messageAttr, notice);
-    writeRangeToFile(v, range, *file);
+    writeRangeToFile(v, *range, *file);
 }
 
 }  // namespace quire

@@ -4,66 +4,27 @@
 
 #include <algorithm>
 
+#include "pc/Utf8.h"
+
 namespace quire {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
+constexpr char kEscByte = '\x1b';
 // Longest CSI or SS3 sequence taken as one; anything longer is garbage.
 constexpr std::size_t kMaxSequence = 64;
 
-constexpr PcKey ext(std::uint8_t scan) { return PcKey{scan, true}; }
-constexpr PcKey chr(std::uint8_t code) { return PcKey{code, false}; }
-
 TerminalKey keyOf(PcKey key) { return TerminalKey{TerminalKey::Kind::Key, key}; }
 
-// A key of the PC's enhanced keyboard and the scan codes it gives with
-// Shift, Ctrl and Alt (0: the PC keyboard has no code for that).
-struct ModifiedKey {
-    std::uint8_t plain, shift, ctrl, alt;
-};
-
-constexpr ModifiedKey kUp{0x48, 0x48, 0x8D, 0x98};
-constexpr ModifiedKey kDown{0x50, 0x50, 0x91, 0xA0};
-constexpr ModifiedKey kLeft{0x4B, 0x4B, 0x73, 0x9B};
-constexpr ModifiedKey kRight{0x4D, 0x4D, 0x74, 0x9D};
-constexpr ModifiedKey kHome{0x47, 0x47, 0x77, 0x97};
-constexpr ModifiedKey kEnd{0x4F, 0x4F, 0x75, 0x9F};
-constexpr ModifiedKey kPgUp{0x49, 0x49, 0x84, 0x99};
-constexpr ModifiedKey kPgDn{0x51, 0x51, 0x76, 0xA1};
-constexpr ModifiedKey kIns{0x52, 0x52, 0x92, 0xA2};
-constexpr ModifiedKey kDel{0x53, 0x53, 0x93, 0xA3};
-constexpr ModifiedKey kCentre{0x4C, 0, 0x8F, 0};  // keypad 5 without NumLock
-
-// F1..F12.
-constexpr ModifiedKey functionKey(int n) {
-    if (n <= 10) {
-        const auto i = static_cast<std::uint8_t>(n);
-        return {static_cast<std::uint8_t>(0x3A + i), static_cast<std::uint8_t>(0x53 + i),
-                static_cast<std::uint8_t>(0x5D + i), static_cast<std::uint8_t>(0x67 + i)};
-    }
-    const auto i = static_cast<std::uint8_t>(n - 11);
-    return {static_cast<std::uint8_t>(0x85 + i), static_cast<std::uint8_t>(0x87 + i),
-            static_cast<std::uint8_t>(0x89 + i), static_cast<std::uint8_t>(0x8B + i)};
-}
-
 // The modifier parameter of the xterm forms is 1 + Shift 1, Alt 2, Ctrl 4
-// (+ Meta 8); 0 or absent means none. As on the PC, Alt goes before Ctrl and
-// Ctrl before Shift; Meta has no PC counterpart.
-std::optional<TerminalKey> modified(const ModifiedKey& key, int modifier) {
+// (+ Meta 8); 0 or absent means none. Meta has no PC counterpart.
+std::optional<TerminalKey> modifiedKey(const ScanKey& key, int modifier) {
     if (modifier <= 0) modifier = 1;
     const int bits = modifier - 1;
     if ((bits & ~7) != 0) return std::nullopt;
-    std::uint8_t scan = key.plain;
-    if (bits & 2) {
-        scan = key.alt;
-    } else if (bits & 4) {
-        scan = key.ctrl;
-    } else if (bits & 1) {
-        scan = key.shift;
-    }
-    if (scan == 0) return std::nullopt;
-    return keyOf(ext(scan));
+    const auto pc = modified(key, {.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 2) != 0});
+    if (!pc) return std::nullopt;
+    return keyOf(*pc);
 }
 
 // The application keypad's SS3 finals and the characters of the keys.
@@ -83,9 +44,7 @@ std::optional<std::uint8_t> keypadCharacter(char final) {
 }
 
 // Final letters of the cursor keys and F1..F4 in the CSI and SS3 forms.
-const ModifiedKey* letterKey(char final) {
-    static constexpr ModifiedKey kF1 = functionKey(1), kF2 = functionKey(2), kF3 = functionKey(3),
-                                 kF4 = functionKey(4);
+const ScanKey* letterKey(char final) {
     switch (final) {
     case 'A': return &kUp;
     case 'B': return &kDown;
@@ -94,33 +53,33 @@ const ModifiedKey* letterKey(char final) {
     case 'H': return &kHome;
     case 'F': return &kEnd;
     case 'E': return &kCentre;
-    case 'P': return &kF1;
-    case 'Q': return &kF2;
-    case 'R': return &kF3;
-    case 'S': return &kF4;
+    case 'P': return &functionKey(1);
+    case 'Q': return &functionKey(2);
+    case 'R': return &functionKey(3);
+    case 'S': return &functionKey(4);
     default: return nullptr;
     }
 }
 
 // The first parameter of the "CSI n ~" forms (VT220 and xterm; 7 and 8 are
 // Home and End as rxvt sends them).
-std::optional<ModifiedKey> tildeKey(int n) {
+const ScanKey* tildeKey(int n) {
     switch (n) {
     case 1:
-    case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
+    case 7: return &kHome;
+    case 2: return &kIns;
+    case 3: return &kDel;
     case 4:
-    case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 23: return functionKey(11);
-    case 24: return functionKey(12);
+    case 8: return &kEnd;
+    case 5: return &kPgUp;
+    case 6: return &kPgDn;
+    case 23: return &functionKey(11);
+    case 24: return &functionKey(12);
     default: break;
     }
-    if (n >= 11 && n <= 15) return functionKey(n - 10);
-    if (n >= 17 && n <= 21) return functionKey(n - 11);
-    return std::nullopt;
+    if (n >= 11 && n <= 15) return &functionKey(n - 10);
+    if (n >= 17 && n <= 21) return &functionKey(n - 11);
+    return nullptr;
 }
 
 // Numeric parameters separated by ';' (-1 where one is left empty); nothing
@@ -182,36 +141,6 @@ Step needMore() { return Step{false, 0, std::nullopt}; }
 Step done(std::size_t length, std::optional<TerminalKey> key = std::nullopt) { return Step{true, length, key}; }
 Step tooLong(std::size_t length, KeyDecoder::Dropping rest) { return Step{true, length, std::nullopt, rest}; }
 
-struct Utf8 {
-    enum { Ok, Invalid, Short } state = Invalid;
-    std::size_t length = 1;
-    char32_t ch = 0;
-};
-
-Utf8 readUtf8(std::string_view s) {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    if (b0 < 0x80) return {Utf8::Ok, 1, b0};
-    std::size_t n = 0;
-    char32_t ch = 0, least = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        n = 2, ch = b0 & 0x1F, least = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        n = 3, ch = b0 & 0x0F, least = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        n = 4, ch = b0 & 0x07, least = 0x10000;
-    } else {
-        return {Utf8::Invalid, 1, 0};
-    }
-    for (std::size_t i = 1; i < n; ++i) {
-        if (i >= s.size()) return {Utf8::Short, 0, 0};
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) return {Utf8::Invalid, i, 0};  // the stray byte is read again
-        ch = (ch << 6) | (b & 0x3F);
-    }
-    if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return {Utf8::Invalid, n, 0};
-    return {Utf8::Ok, n, ch};
-}
-
 std::optional<TerminalKey> interpretCsi(std::string_view params, char final) {
     if (!params.empty() && params[0] >= 0x3C) {
         // A private parameter string: only the SGR mouse report means anything here.
@@ -223,19 +152,19 @@ std::optional<TerminalKey> interpretCsi(std::string_view params, char final) {
     const auto n = numbers(params);
     if (!n || n->size() > 2) return std::nullopt;
     if (final == '~') {
-        const auto key = tildeKey(param(*n, 0));
-        if (!key) return std::nullopt;
-        return modified(*key, param(*n, 1));
+        const ScanKey* key = tildeKey(param(*n, 0));
+        if (key == nullptr) return std::nullopt;
+        return modifiedKey(*key, param(*n, 1));
     }
     if (final == 'Z') {
         const int modifier = param(*n, 1);
-        if (n->empty() || (param(*n, 0) == 1 && (modifier == 2 || modifier <= 1))) return keyOf(ext(0x0F));
+        if (n->empty() || (param(*n, 0) == 1 && (modifier == 2 || modifier <= 1))) return keyOf(kShiftTab);
         return std::nullopt;
     }
-    if (const ModifiedKey* key = letterKey(final)) {
+    if (const ScanKey* key = letterKey(final)) {
         const int first = param(*n, 0);
         if (first != -1 && first != 1) return std::nullopt;
-        return modified(*key, param(*n, 1));
+        return modifiedKey(*key, param(*n, 1));
     }
     return std::nullopt;
 }
@@ -244,14 +173,14 @@ std::optional<TerminalKey> interpretSs3(std::string_view params, char final) {
     const auto n = numbers(params);
     if (!n || n->size() > 2) return std::nullopt;
     if (n->empty()) {
-        if (const auto c = keypadCharacter(final)) return keyOf(chr(*c));
+        if (const auto c = keypadCharacter(final)) return keyOf(ordinary(*c));
     }
-    const ModifiedKey* key = letterKey(final);
+    const ScanKey* key = letterKey(final);
     if (key == nullptr) return std::nullopt;
     // Older terminals put the modifier as the only parameter (ESC O 2 P).
-    if (n->size() == 1) return modified(*key, param(*n, 0));
+    if (n->size() == 1) return modifiedKey(*key, param(*n, 0));
     if (n->size() == 2 && param(*n, 0) != 1) return std::nullopt;
-    return modified(*key, param(*n, 1));
+    return modifiedKey(*key, param(*n, 1));
 }
 
 bool isParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
@@ -286,7 +215,7 @@ Step decodeCsi(std::string_view s) {
         if (s.size() < length + 1) return needMore();
         const char key = s[length];
         if (!isFinalByte(key)) return done(length);
-        if (key >= 'A' && key <= 'E') return done(length + 1, keyOf(ext(functionKey(key - 'A' + 1).plain)));
+        if (key >= 'A' && key <= 'E') return done(length + 1, keyOf(functionKey(key - 'A' + 1)));
         return done(length + 1);
     }
     return done(length, interpretCsi(params, final));
@@ -323,64 +252,73 @@ TableMatch matchTable(const KeyDecoder& d, std::string_view s) {
     return m;
 }
 
-// s begins with ESC.
-Step decodeEscape(const KeyDecoder& d, std::string_view s) {
-    if (s.size() == 1) return needMore();
-    if (s[1] == 'O' && s.size() >= 3) {
-        if (const auto c = keypadCharacter(s[2])) return done(3, keyOf(chr(*c)));
-    }
-    const TableMatch m = matchTable(d, s);
-    if (m.prefixOfLonger) return needMore();
-    if (m.full != nullptr) return done(m.full->bytes.size(), keyOf(m.full->key));
-
+// s begins with ESC and is no key string of the table (at least two bytes):
+// the ECMA-48 grammar and the Alt keys.
+Step decodeEscapeGrammar(std::string_view s) {
     const auto next = static_cast<unsigned char>(s[1]);
     switch (next) {
     case '[': return decodeCsi(s);
     case 'O': return decodeSs3(s);
-    case '\r': return done(2, keyOf(ext(0x1C)));  // Alt+Enter
+    case '\r': return done(2, keyOf(kAltEnter));
     case '\b':
-    case 0x7F: return done(2, keyOf(ext(0x0E)));  // Alt+Backspace
-    case '\t': return done(2, keyOf(ext(0xA5)));  // Alt+Tab
+    case 0x7F: return done(2, keyOf(kAltBackspace));
+    case '\t': return done(2, keyOf(kAltTab));
     default: break;
     }
     // ESC before another ESC or a control character is Esc on its own; the
     // next byte is read again (so Ctrl+C right after Esc still breaks).
-    if (next < 0x20) return done(1, keyOf(chr(27)));
+    if (next < 0x20) return done(1, keyOf(ordinary(kEsc)));
     if (next < 0x80) {
         const auto alt = altKey(next);
         return done(2, alt ? std::optional<TerminalKey>(keyOf(*alt)) : std::nullopt);
     }
     // Alt with a character beyond ASCII: no PC key.
-    const Utf8 u = readUtf8(s.substr(1));
-    if (u.state == Utf8::Short) return needMore();
-    return done(1 + u.length);
+    const Utf8Char u = decodeUtf8(s, 1);
+    if (u.status == Utf8Status::Incomplete) return needMore();
+    return done(1 + static_cast<std::size_t>(u.length));
+}
+
+// s begins with ESC.
+Step decodeEscape(const KeyDecoder& d, std::string_view s) {
+    if (s.size() == 1) return needMore();
+    if (s[1] == 'O' && s.size() >= 3) {
+        if (const auto c = keypadCharacter(s[2])) return done(3, keyOf(ordinary(*c)));
+    }
+    const TableMatch m = matchTable(d, s);
+    if (m.prefixOfLonger) return needMore();
+    if (m.full != nullptr) return done(m.full->bytes.size(), keyOf(m.full->key));
+    return decodeEscapeGrammar(s);
 }
 
 Step decodeOne(const KeyDecoder& d, std::string_view s) {
     const auto b = static_cast<unsigned char>(s[0]);
     if (b == 0x1B) return decodeEscape(d, s);
     if (b < 0x80) return done(1, character(b));
-    const Utf8 u = readUtf8(s);
-    if (u.state == Utf8::Short) return needMore();
-    if (u.state == Utf8::Invalid) return done(u.length);
-    return done(u.length, character(u.ch));
+    const Utf8Char u = decodeUtf8(s);
+    if (u.status == Utf8Status::Incomplete) return needMore();
+    const auto length = static_cast<std::size_t>(u.length);
+    if (u.status == Utf8Status::Invalid) return done(length);
+    return done(length, character(u.value));
 }
 
 // The pending bytes waited the delay out: a lone ESC is Esc, ESC and one
-// character is Alt with it (ESC [ and ESC O included), a key string that is
-// also the start of a longer one is that key; anything else is a sequence
-// cut short and is dropped.
+// character is Alt with it (ESC [ and ESC O included), a key (a key string or
+// a form of the grammar) that is also the start of a longer key string is
+// that key; anything else is a sequence cut short and is dropped.
 void settle(KeyDecoder& d, std::vector<TerminalKey>& out) {
     const std::string_view s = d.pending;
     if (s == "\x1b") {
-        out.push_back(keyOf(chr(27)));
-    } else if (s.size() == 2 && s[0] == kEsc) {
+        out.push_back(keyOf(ordinary(kEsc)));
+    } else if (s.size() == 2 && s[0] == kEscByte) {
         if (const auto alt = altKey(static_cast<unsigned char>(s[1]))) out.push_back(keyOf(*alt));
-    } else if (!s.empty() && s[0] == kEsc) {
+    } else if (!s.empty() && s[0] == kEscByte) {
+        // A key string of the table, or a form the grammar reads, that waited
+        // because a longer key string of the terminal begins with it.
         const TableMatch m = matchTable(d, s);
-        if (m.full != nullptr) {
-            out.push_back(keyOf(m.full->key));
-            const std::string rest(s.substr(m.full->bytes.size()));
+        const Step step = m.full != nullptr ? done(m.full->bytes.size(), keyOf(m.full->key)) : decodeEscapeGrammar(s);
+        if (step.complete && step.key) {
+            out.push_back(*step.key);
+            const std::string rest(s.substr(step.length));
             d.pending.clear();
             decodeInput(d, rest, d.lastByteMs, out);
             return;
@@ -394,7 +332,7 @@ void settle(KeyDecoder& d, std::vector<TerminalKey>& out) {
 KeyDecoder makeKeyDecoder(std::span<const TerminfoKey> terminfo) {
     KeyDecoder d;
     auto add = [&](std::string_view bytes, PcKey key) {
-        if (bytes.size() < 2 || bytes[0] != kEsc) return;
+        if (bytes.size() < 2 || bytes[0] != kEscByte) return;
         for (const KeyDecoder::Sequence& s : d.sequences) {
             if (s.bytes == bytes) return;  // the first (the terminfo entry's) wins
         }
@@ -402,12 +340,6 @@ KeyDecoder makeKeyDecoder(std::span<const TerminfoKey> terminfo) {
     };
     for (const TerminfoKey& k : terminfo) {
         if (const KeyBinding* b = findKeyBinding(k.capability)) add(k.sequence, b->key);
-    }
-    for (const KeyBinding& b : keyBindings()) {
-        for (const char* s : b.sequences) {
-            if (s == nullptr) break;
-            add(s, b.key);
-        }
     }
     return d;
 }

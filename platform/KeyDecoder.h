@@ -6,11 +6,12 @@
 // What it reads, first rule that fits:
 //  - the application keypad's SS3 forms (ESC O p..y, j k l m n o, M, X) are
 //    the keypad's characters, as a PC keypad with NumLock on gives them;
-//  - the key strings of the terminal's terminfo entry, and after them the
-//    usual forms of the same keys (TerminalMaps' key table);
+//  - the key strings of the terminal's terminfo entry, for the
+//    capabilities of TerminalMaps' key table;
 //  - the ECMA-48 grammar: CSI with parameters and intermediates, SS3, with
-//    the xterm forms of cursor, editing and function keys and their modifier
-//    parameter (1 + Shift 1, Alt 2, Ctrl 4) whatever the terminal's name;
+//    the xterm, VT220 and rxvt forms of cursor, editing and function keys and
+//    their modifier parameter (1 + Shift 1, Alt 2, Ctrl 4) whatever the
+//    terminal's name (the scan codes come from pc/Keys);
 //    SGR mouse reports (and the older three-byte ones) for the wheel;
 //  - ESC and one more character is Alt with it; an ESC that nothing follows
 //    within the delay is Esc;
@@ -55,8 +56,8 @@ struct TerminalKey {
 };
 
 struct KeyDecoder {
-    // The terminal's key strings (all beginning with ESC): the terminfo
-    // entry's, then the usual forms of the keys it does not name.
+    // The terminal's key strings (all beginning with ESC), from its
+    // terminfo entry; the first of two alike wins.
     struct Sequence {
         std::string bytes;
         PcKey key;

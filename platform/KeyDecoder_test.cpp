@@ -20,6 +20,7 @@ using Keys = std::vector<TerminalKey>;
 
 TerminalKey key(std::uint8_t code) { return TerminalKey{TerminalKey::Kind::Key, PcKey{code, false}}; }
 TerminalKey scan(std::uint8_t code) { return TerminalKey{TerminalKey::Kind::Key, PcKey{code, true}}; }
+TerminalKey keyOf(PcKey k) { return TerminalKey{TerminalKey::Kind::Key, k}; }
 const TerminalKey kWheelUp{TerminalKey::Kind::WheelUp, {}};
 const TerminalKey kWheelDown{TerminalKey::Kind::WheelDown, {}};
 const TerminalKey kBreak{TerminalKey::Kind::Break, {}};
@@ -61,6 +62,57 @@ std::optional<std::uint8_t> keypadCharacterOf(std::string_view seq) {
     const std::size_t i = finals.find(seq[2]);
     if (i == std::string_view::npos) return std::nullopt;
     return static_cast<std::uint8_t>(chars[i]);
+}
+
+// The usual forms of the keys, as xterm and tmux send them, read as the keys
+// of their capabilities where the terminal's entry leaves them free.
+TEST(KeyDecoderUsualForms, TheKeysOfTheirCapabilities) {
+    struct Case {
+        const char* capability;
+        const char* sequence;
+    };
+    const Case cases[] = {
+        {"kcuu1", "\033OA"},     {"kcuu1", "\033[A"},     {"kcud1", "\033[B"},     {"kcub1", "\033[D"},
+        {"kcuf1", "\033[C"},     {"kpp", "\033[5~"},      {"knp", "\033[6~"},      {"khome", "\033OH"},
+        {"khome", "\033[1~"},    {"kend", "\033OF"},      {"kend", "\033[4~"},     {"kich1", "\033[2~"},
+        {"kdch1", "\033[3~"},    {"kf1", "\033OP"},       {"kf10", "\033[21~"},    {"kcbt", "\033[Z"},
+        {"kLFT5", "\033[1;5D"},  {"kRIT5", "\033[1;5C"},  {"kPRV5", "\033[5;5~"},  {"kNXT5", "\033[6;5~"},
+        {"kf13", "\033[1;2P"},   {"kf15", "\033[1;2R"},   {"kf31", "\033[18;5~"},  {"kf34", "\033[21;5~"},
+        {"kf49", "\033[1;3P"},   {"kf50", "\033[1;3Q"},   {"kf52", "\033[1;3S"},   {"kf54", "\033[17;3~"},
+        {"kf56", "\033[19;3~"},  {"kf57", "\033[20;3~"},  {"kf58", "\033[21;3~"},
+    };
+    for (const Case& c : cases) {
+        const KeyBinding* b = findKeyBinding(c.capability);
+        ASSERT_NE(b, nullptr) << c.capability;
+        KeyDecoder d = makeKeyDecoder({});
+        EXPECT_EQ(decodeAll(d, c.sequence), Keys{keyOf(b->key)}) << c.capability << " " << shown(c.sequence);
+    }
+}
+
+// A usual form that a longer key string of the terminal begins with waits
+// for the rest; when the delay runs out first it is still its key, and the
+// longer string is the terminal's key.
+TEST(KeyDecoderUsualForms, APrefixOfALongerKeyStringIsItsKeyAfterTheDelay) {
+    const std::vector<TerminfoKey> terminfo = {{"kf5", "\x1b[A\x1b[B"}, {"kf6", "\x1b[3~x"}};
+    struct Case {
+        std::string bytes;
+        Keys expected;
+    };
+    const Case cases[] = {
+        {"\x1b[A", {keyOf(kUp)}},
+        {"\x1b[A\x1b[", {keyOf(kUp), scan(0x1A)}},  // then Alt+[
+        {"\x1b[A\x1b[B", {keyOf(functionKey(5))}},
+        {"\x1b[3~", {keyOf(kDel)}},
+        {"\x1b[3~x", {keyOf(functionKey(6))}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d = makeKeyDecoder(terminfo);
+        Keys out;
+        decodeInput(d, c.bytes, 0, out);
+        decodeInput(d, {}, kEscapeDelayMs, out);
+        decodeInput(d, {}, 2 * kEscapeDelayMs, out);  // what came after the key waits once more
+        EXPECT_EQ(out, c.expected) << shown(c.bytes);
+    }
 }
 
 // Every key string each terminal family's entry names for a key of the key

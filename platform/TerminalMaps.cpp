@@ -57,98 +57,88 @@ constexpr std::array<char32_t, 256> kCp437 = {
 constexpr std::array<int, 16> kVgaPalette = {16, 19, 34, 37, 124, 127, 130, 248,
                                              240, 63, 83, 87, 203, 207, 227, 231};
 
-// PC scan codes for Alt with a letter (index: letter - 'A').
-constexpr std::array<std::uint8_t, 26> kAltLetters = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // A..M
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // N..Z
-};
-
-constexpr PcKey ext(std::uint8_t scan) { return PcKey{scan, true}; }
-constexpr PcKey chr(std::uint8_t code) { return PcKey{code, false}; }
-
-// Terminal keys and the PC keys they stand for. The sequences after each
-// capability are the usual xterm / VT220 / rxvt forms of the key.
+// Terminal keys by terminfo capability and the PC keys they stand for.
 constexpr KeyBinding kKeyBindings[] = {
-    {"kcuu1", ext(0x48), {"\033[A", "\033OA"}},
-    {"kcud1", ext(0x50), {"\033[B", "\033OB"}},
-    {"kcub1", ext(0x4B), {"\033[D", "\033OD"}},
-    {"kcuf1", ext(0x4D), {"\033[C", "\033OC"}},
-    {"kpp", ext(0x49), {"\033[5~"}},
-    {"knp", ext(0x51), {"\033[6~"}},
-    {"khome", ext(0x47), {"\033[H", "\033OH", "\033[1~", "\033[7~"}},
-    {"kend", ext(0x4F), {"\033[F", "\033OF", "\033[4~", "\033[8~"}},
-    {"kich1", ext(0x52), {"\033[2~"}},
-    {"kdch1", ext(0x53), {"\033[3~"}},
+    {"kcuu1", kUp},
+    {"kcud1", kDown},
+    {"kcub1", kLeft},
+    {"kcuf1", kRight},
+    {"kpp", kPgUp},
+    {"knp", kPgDn},
+    {"khome", kHome},
+    {"kend", kEnd},
+    {"kich1", kIns},
+    {"kdch1", kDel},
     // The keypad's own keys where the terminal reports them apart.
-    {"ka1", ext(0x47), {}},
-    {"ka3", ext(0x49), {}},
-    {"kb2", ext(0x4C), {}},
-    {"kc1", ext(0x4F), {}},
-    {"kc3", ext(0x51), {}},
-    {"kent", chr(13), {"\033OM"}},
-    {"kbs", chr(8), {}},
-    {"kcbt", ext(0x0F), {"\033[Z"}},
+    {"ka1", kHome},
+    {"ka3", kPgUp},
+    {"kb2", kCentre},
+    {"kc1", kEnd},
+    {"kc3", kPgDn},
+    {"kent", ordinary(kEnter)},
+    {"kbs", ordinary(kBackspace)},
+    {"kcbt", kShiftTab},
     // F1..F12
-    {"kf1", ext(0x3B), {"\033OP", "\033[11~"}},
-    {"kf2", ext(0x3C), {"\033OQ", "\033[12~"}},
-    {"kf3", ext(0x3D), {"\033OR", "\033[13~"}},
-    {"kf4", ext(0x3E), {"\033OS", "\033[14~"}},
-    {"kf5", ext(0x3F), {"\033[15~"}},
-    {"kf6", ext(0x40), {"\033[17~"}},
-    {"kf7", ext(0x41), {"\033[18~"}},
-    {"kf8", ext(0x42), {"\033[19~"}},
-    {"kf9", ext(0x43), {"\033[20~"}},
-    {"kf10", ext(0x44), {"\033[21~"}},
-    {"kf11", ext(0x85), {"\033[23~"}},
-    {"kf12", ext(0x86), {"\033[24~"}},
+    {"kf1", functionKey(1)},
+    {"kf2", functionKey(2)},
+    {"kf3", functionKey(3)},
+    {"kf4", functionKey(4)},
+    {"kf5", functionKey(5)},
+    {"kf6", functionKey(6)},
+    {"kf7", functionKey(7)},
+    {"kf8", functionKey(8)},
+    {"kf9", functionKey(9)},
+    {"kf10", functionKey(10)},
+    {"kf11", functionKey(11)},
+    {"kf12", functionKey(12)},
     // Shift+F1..F12 (kf13..kf24)
-    {"kf13", ext(0x54), {"\033[1;2P"}},
-    {"kf14", ext(0x55), {"\033[1;2Q"}},
-    {"kf15", ext(0x56), {"\033[1;2R"}},
-    {"kf16", ext(0x57), {"\033[1;2S"}},
-    {"kf17", ext(0x58), {"\033[15;2~"}},
-    {"kf18", ext(0x59), {"\033[17;2~"}},
-    {"kf19", ext(0x5A), {"\033[18;2~"}},
-    {"kf20", ext(0x5B), {"\033[19;2~"}},
-    {"kf21", ext(0x5C), {"\033[20;2~"}},
-    {"kf22", ext(0x5D), {"\033[21;2~"}},
-    {"kf23", ext(0x87), {"\033[23;2~"}},
-    {"kf24", ext(0x88), {"\033[24;2~"}},
+    {"kf13", shift(functionKey(1))},
+    {"kf14", shift(functionKey(2))},
+    {"kf15", shift(functionKey(3))},
+    {"kf16", shift(functionKey(4))},
+    {"kf17", shift(functionKey(5))},
+    {"kf18", shift(functionKey(6))},
+    {"kf19", shift(functionKey(7))},
+    {"kf20", shift(functionKey(8))},
+    {"kf21", shift(functionKey(9))},
+    {"kf22", shift(functionKey(10))},
+    {"kf23", shift(functionKey(11))},
+    {"kf24", shift(functionKey(12))},
     // Ctrl+F1..F12 (kf25..kf36)
-    {"kf25", ext(0x5E), {"\033[1;5P"}},
-    {"kf26", ext(0x5F), {"\033[1;5Q"}},
-    {"kf27", ext(0x60), {"\033[1;5R"}},
-    {"kf28", ext(0x61), {"\033[1;5S"}},
-    {"kf29", ext(0x62), {"\033[15;5~"}},
-    {"kf30", ext(0x63), {"\033[17;5~"}},
-    {"kf31", ext(0x64), {"\033[18;5~"}},
-    {"kf32", ext(0x65), {"\033[19;5~"}},
-    {"kf33", ext(0x66), {"\033[20;5~"}},
-    {"kf34", ext(0x67), {"\033[21;5~"}},
-    {"kf35", ext(0x89), {"\033[23;5~"}},
-    {"kf36", ext(0x8A), {"\033[24;5~"}},
+    {"kf25", ctrl(functionKey(1))},
+    {"kf26", ctrl(functionKey(2))},
+    {"kf27", ctrl(functionKey(3))},
+    {"kf28", ctrl(functionKey(4))},
+    {"kf29", ctrl(functionKey(5))},
+    {"kf30", ctrl(functionKey(6))},
+    {"kf31", ctrl(functionKey(7))},
+    {"kf32", ctrl(functionKey(8))},
+    {"kf33", ctrl(functionKey(9))},
+    {"kf34", ctrl(functionKey(10))},
+    {"kf35", ctrl(functionKey(11))},
+    {"kf36", ctrl(functionKey(12))},
     // Alt+F1..F12 (kf49..kf60)
-    {"kf49", ext(0x68), {"\033[1;3P"}},
-    {"kf50", ext(0x69), {"\033[1;3Q"}},
-    {"kf51", ext(0x6A), {"\033[1;3R"}},
-    {"kf52", ext(0x6B), {"\033[1;3S"}},
-    {"kf53", ext(0x6C), {"\033[15;3~"}},
-    {"kf54", ext(0x6D), {"\033[17;3~"}},
-    {"kf55", ext(0x6E), {"\033[18;3~"}},
-    {"kf56", ext(0x6F), {"\033[19;3~"}},
-    {"kf57", ext(0x70), {"\033[20;3~"}},
-    {"kf58", ext(0x71), {"\033[21;3~"}},
-    {"kf59", ext(0x8B), {"\033[23;3~"}},
-    {"kf60", ext(0x8C), {"\033[24;3~"}},
+    {"kf49", alt(functionKey(1))},
+    {"kf50", alt(functionKey(2))},
+    {"kf51", alt(functionKey(3))},
+    {"kf52", alt(functionKey(4))},
+    {"kf53", alt(functionKey(5))},
+    {"kf54", alt(functionKey(6))},
+    {"kf55", alt(functionKey(7))},
+    {"kf56", alt(functionKey(8))},
+    {"kf57", alt(functionKey(9))},
+    {"kf58", alt(functionKey(10))},
+    {"kf59", alt(functionKey(11))},
+    {"kf60", alt(functionKey(12))},
     // Ctrl with the cursor keys (extended capabilities).
-    {"kLFT5", ext(0x73), {"\033[1;5D"}},
-    {"kRIT5", ext(0x74), {"\033[1;5C"}},
-    {"kUP5", ext(0x8D), {"\033[1;5A"}},
-    {"kDN5", ext(0x91), {"\033[1;5B"}},
-    {"kPRV5", ext(0x84), {"\033[5;5~"}},
-    {"kNXT5", ext(0x76), {"\033[6;5~"}},
-    {"kHOM5", ext(0x77), {"\033[1;5H"}},
-    {"kEND5", ext(0x75), {"\033[1;5F"}},
+    {"kLFT5", ctrl(kLeft)},
+    {"kRIT5", ctrl(kRight)},
+    {"kUP5", ctrl(kUp)},
+    {"kDN5", ctrl(kDown)},
+    {"kPRV5", ctrl(kPgUp)},
+    {"kNXT5", ctrl(kPgDn)},
+    {"kHOM5", ctrl(kHome)},
+    {"kEND5", ctrl(kEnd)},
 };
 
 }  // namespace
@@ -248,38 +238,15 @@ DecodedKey decodeCharacter(char32_t ch) {
     case 0: return {KeyAction::Ignore, {}};  // Ctrl+Space: no PC character of its own here
     case 3: return {KeyAction::Break, {}};
     case 26: return {KeyAction::Suspend, {}};
-    case 27: return {KeyAction::Escape, chr(27)};
+    case 27: return {KeyAction::Escape, ordinary(kEsc)};
     case '\n':
-    case '\r': return {KeyAction::Key, chr(13)};
+    case '\r': return {KeyAction::Key, ordinary(kEnter)};
     case 127:
-    case 8: return {KeyAction::Key, chr(8)};
+    case 8: return {KeyAction::Key, ordinary(kBackspace)};
     default: break;
     }
-    if (const auto code = unicodeToCp437(ch)) return {KeyAction::Key, chr(*code)};
+    if (const auto code = unicodeToCp437(ch)) return {KeyAction::Key, ordinary(*code)};
     return {KeyAction::Ignore, {}};
-}
-
-std::optional<PcKey> altKey(char32_t ch) {
-    if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
-    if (ch >= 'A' && ch <= 'Z') return ext(kAltLetters[ch - 'A']);
-    if (ch >= '1' && ch <= '9') return ext(static_cast<std::uint8_t>(0x78 + (ch - '1')));
-    if (ch == '0') return ext(0x81);
-    if (ch == '-') return ext(0x82);
-    if (ch == '=') return ext(0x83);
-    // The enhanced keyboard's Alt with punctuation.
-    switch (ch) {
-    case '[': return ext(0x1A);
-    case ']': return ext(0x1B);
-    case ';': return ext(0x27);
-    case '\'': return ext(0x28);
-    case '`': return ext(0x29);
-    case '\\': return ext(0x2B);
-    case ',': return ext(0x33);
-    case '.': return ext(0x34);
-    case '/': return ext(0x35);
-    default: break;
-    }
-    return std::nullopt;
 }
 
 }  // namespace quire

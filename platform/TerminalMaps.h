@@ -3,8 +3,8 @@
 //  - code page 437 glyphs as Unicode characters (and back, for typed keys);
 //  - PC attribute bytes as terminal colour pairs, colour indices and text
 //    attributes, for each kind of terminal colour support;
-//  - terminal keys (terminfo capability names, common escape sequences and
-//    plain characters) as PC keys: a character code or an extended scan code.
+//  - terminal keys (terminfo capability names and plain characters) as PC
+//    keys (pc/Keys): a character code or an extended scan code.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "pc/Keys.h"
 #include "platform/Backend.h"
 #include "platform/TextScreen.h"
 
@@ -69,19 +70,12 @@ PairColours pairColours(int pair, ColourDepth depth);
 CellStyle cellStyle(TextAttribute attr, ColourDepth depth, bool noColor, bool blinkEnabled);
 
 // ---- Keys ---------------------------------------------------------------------
-struct PcKey {
-    std::uint8_t code = 0;
-    bool extended = false;
-    friend bool operator==(const PcKey&, const PcKey&) = default;
-};
-
-// One terminal key: its terminfo capability, the PC key it stands for and the
-// usual sequences for it, bound as well where the terminal leaves them free
-// (terminals that ignore keypad-transmit mode, or lack the capability).
+// One terminal key: its terminfo capability and the PC key it stands for. The
+// usual sequences of these keys (the xterm, VT220 and rxvt forms) need no
+// entry here: the key decoder's grammar reads them.
 struct KeyBinding {
     const char* capability;
     PcKey key;
-    const char* sequences[4];
 };
 
 std::span<const KeyBinding> keyBindings();
@@ -97,8 +91,5 @@ struct DecodedKey {
 // Ctrl+C is the break key, Ctrl+Z suspends, Esc may start an Alt key;
 // LF is Enter, DEL is Backspace, other characters their code page 437 code.
 DecodedKey decodeCharacter(char32_t ch);
-// The PC scan code of Alt with character `ch` (letters in either case, digits,
-// '-', '=' and the punctuation keys of the enhanced keyboard), or nothing.
-std::optional<PcKey> altKey(char32_t ch);
 
 }  // namespace quire

@@ -220,42 +220,9 @@ TEST(KeyTable, PlainKeysAsCharacters) {
     EXPECT_EQ(findKeyBinding("nonesuch"), nullptr);
 }
 
-// The sequences bound where a terminal leaves them free are the ones xterm
-// and tmux send for these keys.
-TEST(KeyTable, FallbackSequences) {
-    struct Case {
-        const char* capability;
-        const char* sequence;
-    };
-    const Case cases[] = {
-        {"kcuu1", "\033OA"},     {"kcuu1", "\033[A"},     {"kcud1", "\033[B"},     {"kcub1", "\033[D"},
-        {"kcuf1", "\033[C"},     {"kpp", "\033[5~"},      {"knp", "\033[6~"},      {"khome", "\033OH"},
-        {"khome", "\033[1~"},    {"kend", "\033OF"},      {"kend", "\033[4~"},     {"kich1", "\033[2~"},
-        {"kdch1", "\033[3~"},    {"kf1", "\033OP"},       {"kf10", "\033[21~"},    {"kcbt", "\033[Z"},
-        {"kLFT5", "\033[1;5D"},  {"kRIT5", "\033[1;5C"},  {"kPRV5", "\033[5;5~"},  {"kNXT5", "\033[6;5~"},
-        {"kf13", "\033[1;2P"},   {"kf15", "\033[1;2R"},   {"kf31", "\033[18;5~"},  {"kf34", "\033[21;5~"},
-        {"kf49", "\033[1;3P"},   {"kf50", "\033[1;3Q"},   {"kf52", "\033[1;3S"},   {"kf54", "\033[17;3~"},
-        {"kf56", "\033[19;3~"},  {"kf57", "\033[20;3~"},  {"kf58", "\033[21;3~"},
-    };
-    for (const Case& c : cases) {
-        const KeyBinding* b = findKeyBinding(c.capability);
-        ASSERT_NE(b, nullptr) << c.capability;
-        bool found = false;
-        for (const char* s : b->sequences) found = found || (s && std::string(s) == c.sequence);
-        EXPECT_TRUE(found) << c.capability;
-    }
-}
-
-TEST(KeyTable, NoCapabilityOrSequenceTwice) {
-    std::set<std::string> capabilities, sequences;
-    for (const KeyBinding& b : keyBindings()) {
-        EXPECT_TRUE(capabilities.insert(b.capability).second) << b.capability;
-        for (const char* s : b.sequences) {
-            if (s) {
-                EXPECT_TRUE(sequences.insert(s).second) << b.capability;
-            }
-        }
-    }
+TEST(KeyTable, NoCapabilityTwice) {
+    std::set<std::string> capabilities;
+    for (const KeyBinding& b : keyBindings()) EXPECT_TRUE(capabilities.insert(b.capability).second) << b.capability;
 }
 
 TEST(KeyDecoding, Characters) {
@@ -282,23 +249,6 @@ TEST(KeyDecoding, Characters) {
         {0, {KeyAction::Ignore, {}}},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeCharacter(c.ch), c.expected) << static_cast<std::uint32_t>(c.ch);
-}
-
-TEST(KeyDecoding, AltKeys) {
-    struct Case {
-        char32_t ch;
-        std::uint8_t scan;
-    };
-    const Case cases[] = {
-        {'c', 0x2E}, {'C', 0x2E}, {'a', 0x1E}, {'q', 0x10}, {'p', 0x19}, {'l', 0x26}, {'z', 0x2C},
-        {'m', 0x32}, {'x', 0x2D}, {'1', 0x78}, {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'=', 0x83},
-        {'[', 0x1A}, {']', 0x1B}, {';', 0x27}, {'\'', 0x28}, {'`', 0x29}, {'\\', 0x2B}, {',', 0x33},
-        {'.', 0x34}, {'/', 0x35},
-    };
-    for (const Case& c : cases) EXPECT_EQ(altKey(c.ch), std::optional<PcKey>(PcKey{c.scan, true})) << char(c.ch);
-    EXPECT_EQ(altKey('!'), std::nullopt);
-    EXPECT_EQ(altKey(27), std::nullopt);
-    EXPECT_EQ(altKey(0x00E4), std::nullopt);
 }
 
 }  // namespace

@@ -70,13 +70,10 @@ void scan(Viewer& v, SearchState& s, int start, bool isRepeat) {
     const int first = std::max<int>(start, s.scopeFirst);
     for (int line = first; line <= s.scopeLast; ++line) {
         if (line % kScanPollInterval == 0 && !(isRepeat && line == first)) {
-            if (keyPressed(con)) {
-                const std::uint8_t key = readKey(con);
-                if (key == kEsc && !con.keyboard.extendedKey) {
-                    drawStatusBars(v);
-                    drawPage(v);
-                    return;
-                }
+            if (escPressed(con)) {
+                drawStatusBars(v);
+                drawPage(v);
+                return;
             }
             writeProgress(v, s, line);
         }
@@ -115,15 +112,15 @@ void findText(Viewer& v, SearchState& s, bool isRepeat) {
         scan(v, s, s.resumeLine, true);
         return;
     }
-    s.searchText = askText(v, "Text to find: ", s.searchText);
-    if (s.searchText.size() > kSearchTextCapacity) s.searchText.resize(kSearchTextCapacity);
-    v.st.enterRepeats = v.promptKey != kEsc;
-    if (v.promptKey == kEsc) {
+    const std::optional<std::string> text = askText(v, "Text to find: ", s.searchText);
+    v.st.enterRepeats = text.has_value();
+    if (!text) {
         drawStatusBars(v);
         return;
     }
+    s.searchText = text->substr(0, kSearchTextCapacity);
     s.searchKey = upperCase(s.searchText);
-    const std::uint8_t answer =
+    const std::optional<std::uint8_t> answer =
         askSingleKey(v, " <G>lobal or <L>ocal search? ", "\x1b" "GL", s.searchGlobal ? 'G' : 'L');
     if (answer == 'G') s.searchGlobal = true;
     if (answer == 'L') s.searchGlobal = false;
@@ -138,7 +135,7 @@ void findText(Viewer& v, SearchState& s, bool isRepeat) {
     // progress there.
     useNormalAttr(v);
     drawStatusBars(v);
-    if (answer == kEsc) return;
+    if (!answer) return;
     scan(v, s, s.scopeFirst, false);
 }
 

@@ -12,15 +12,15 @@
 
 namespace quire {
 
-std::string askText(Viewer& v, std::string_view prompt, std::string_view current) {
+std::optional<std::string> askText(Viewer& v, std::string_view prompt, std::string_view current) {
     setTextAttr(v.con, v.messageAttr);
     std::string text(current.substr(0, 255));
-    std::uint8_t key = 0;
+    PcKey key;
     promptLine(v.con, 1, v.st.screenRows, 37, std::string(" ").append(prompt), text, key);
-    v.promptKey = key;
     hideCursor(v.con);
     useNormalAttr(v);
     drawStatusBars(v);
+    if (key == ordinary(kEsc)) return std::nullopt;
     if (text.size() > 255) text.resize(255);
     return text;
 }
@@ -33,7 +33,8 @@ void writeAtCursor(Viewer& v, std::string_view text) {
     setCursorPosition(con, std::min<int>(x + static_cast<int>(text.size()), kScreenColumns), y);
 }
 
-std::uint8_t askSingleKey(Viewer& v, std::string_view question, std::string_view accepted, std::uint8_t defaultLetter) {
+std::optional<std::uint8_t> askSingleKey(Viewer& v, std::string_view question, std::string_view accepted,
+                                         std::uint8_t defaultLetter) {
     Console& con = v.con;
     setTextAttr(con, v.messageAttr);
     setCursorPosition(con, 1, v.st.screenRows);
@@ -43,16 +44,16 @@ std::uint8_t askSingleKey(Viewer& v, std::string_view question, std::string_view
     writeAtCursor(v, text);
     setCursorPosition(con, std::min<int>(static_cast<int>(text.size()) - 1, kScreenColumns), v.st.screenRows);
     showCursor(con);
-    std::uint8_t key = 0;
+    std::uint8_t answer = 0;
     for (;;) {
-        key = upperCaseChar(readKey(con));
-        if (con.keyboard.extendedKey) continue;
-        if (key == kEnter) key = defaultLetter;
-        if (accepted.find(static_cast<char>(key)) != std::string_view::npos) break;
+        const PcKey key = upperCaseKey(readKey(con));
+        if (key.extended) continue;
+        answer = key.code == kEnter ? defaultLetter : key.code;
+        if (accepted.find(static_cast<char>(answer)) != std::string_view::npos) break;
     }
     hideCursor(con);
-    v.promptKey = key == kEsc ? kEsc : 0;
-    return key;
+    if (answer == kEsc) return std::nullopt;
+    return answer;
 }
 
 std::uint16_t currentSectionFirst(Viewer& v) {

@@ -11,14 +11,13 @@ namespace {
 TEST(AskText, EscAndEnterReturnTheStartingText) {
     ViewerHarness h(numberedBook(50).build());
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    // Esc cancels: no answer, and the caller keeps its starting text.
     h.backend.keys("abc").key(27);
-    EXPECT_EQ(askText(h.v, "Text to find: ", "start"), "start");
-    EXPECT_EQ(h.v.promptKey, 27);
+    EXPECT_EQ(askText(h.v, "Text to find: ", "start"), std::nullopt);
     h.backend.key(13);
-    EXPECT_EQ(askText(h.v, "Text to find: ", "start"), "start");
-    EXPECT_EQ(h.v.promptKey, 13);
+    EXPECT_EQ(askText(h.v, "Text to find: ", "start"), std::optional<std::string>("start"));
     h.backend.keys("new").key(13);
-    EXPECT_EQ(askText(h.v, "Text to find: ", "start"), "new");
+    EXPECT_EQ(askText(h.v, "Text to find: ", "start"), std::optional<std::string>("new"));
     // The bars are back afterwards.
     EXPECT_EQ(h.liveRow(25).substr(0, 4), " L: ");
     EXPECT_FALSE(h.con.screen.cursorVisible);
@@ -28,16 +27,14 @@ TEST(AskSingleKey, EnterTakesDefaultExtendedKeysIgnored) {
     ViewerHarness h(numberedBook(50).build());
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     h.backend.key(13);
-    EXPECT_EQ(askSingleKey(h.v, " <A>ppend or <O>verwrite ? ", "AO\x1B", 'A'), 'A');
-    EXPECT_EQ(h.v.promptKey, 0);
+    EXPECT_EQ(askSingleKey(h.v, " <A>ppend or <O>verwrite ? ", "AO\x1B", 'A'), std::optional<std::uint8_t>('A'));
     EXPECT_EQ(h.backend.presented.cursorX, 28);
     EXPECT_EQ(h.row(25).substr(0, 29), " <A>ppend or <O>verwrite ? A ");
     // End (4Fh, "O") is extended and ignored; x is not accepted; o is.
     h.backend.extended(0x4F).key('x').key('o');
-    EXPECT_EQ(askSingleKey(h.v, "? ", "AO\x1B", 'A'), 'O');
+    EXPECT_EQ(askSingleKey(h.v, "? ", "AO\x1B", 'A'), std::optional<std::uint8_t>('O'));
     h.backend.key(27);
-    EXPECT_EQ(askSingleKey(h.v, "? ", "AO\x1B", 'A'), 27);
-    EXPECT_EQ(h.v.promptKey, 27);
+    EXPECT_EQ(askSingleKey(h.v, "? ", "AO\x1B", 'A'), std::nullopt);
 }
 
 TEST(CurrentSection, Lookup) {

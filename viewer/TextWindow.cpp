@@ -288,9 +288,9 @@ std::optional<int> parseLineTarget(std::string_view answer, int lineCount) {
 }
 
 void goToLineCommand(Viewer& v) {
-    const std::string answer = askText(v, "Go to line: ", "");
-    if (v.promptKey == 27 || answer.find_first_not_of(' ') == std::string::npos) return;
-    const std::optional<int> line = parseLineTarget(answer, v.st.lineCount);
+    const std::optional<std::string> answer = askText(v, "Go to line: ", "");
+    if (!answer || answer->find_first_not_of(' ') == std::string::npos) return;
+    const std::optional<int> line = parseLineTarget(*answer, v.st.lineCount);
     if (!line) {
         showMessage(v, "Give a line number or a percentage such as 50%");
         drawStatusBars(v);

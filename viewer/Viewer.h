@@ -1,5 +1,5 @@
 // The viewer core's state: one Viewer value owns the reader's window on the
-// book, bookmark, marked block, colours and the status-row answer, and
+// book, bookmark, marked block and colours, and
 // points at the console and the book image. The subsystems over the core
 // keep their own state (search, output, navigation, launcher); the Session in
 // app/ holds them all. The core's services are declared in the headers named
@@ -73,7 +73,6 @@ struct Viewer {
     std::string margin;    // leftMargin spaces
     std::string helpPath;  // full path of HELP.DOC, or empty
     bool helpFound = false;
-    std::uint8_t promptKey = 0;
     bool drawPastEnd = false;
     bool screenGivenBack = false;  // restoreScreen gave the terminal back; setUpScreen takes it again
 };

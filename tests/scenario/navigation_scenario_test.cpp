@@ -110,7 +110,7 @@ TEST(BoxedMenu, LongestListOnTwentyFourRowsKeepsItsLastRowForTitles) {
 
 TEST(MenuChoice, DownAndEnterOpenTheSectionAndRedraw) {
     ViewerHarness h(menuBook(3).build());
-    h.backend.extended(kScanDown).key(kEnter);
+    h.backend.extended(kDown.code).key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     EXPECT_EQ(h.v.st.menuChoice, 2);
     EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(2));
@@ -118,16 +118,18 @@ TEST(MenuChoice, DownAndEnterOpenTheSectionAndRedraw) {
     EXPECT_NE(h.row(1).find("\x15-Section 2"), std::string::npos);
     EXPECT_EQ(h.row(1).substr(0, 9), "Menu book");
     EXPECT_EQ(h.row(25).substr(0, 4), " L: ");
-    EXPECT_EQ(h.v.promptKey, 0);
+    // Chosen, not cancelled: the window went to the highlighted title.
+    EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(h.v.st.menuChoice));
     EXPECT_FALSE(h.backend.presented.cursorVisible);
 }
 
 TEST(MenuChoice, CancelKeepsTheWindowAndTheNextOpeningHighlightsTheLastTitle) {
     ViewerHarness h(menuBook(3).build());
-    h.backend.extended(kScanDown).extended(kScanDown).key('c');
+    h.backend.extended(kDown.code).extended(kDown.code).key('c');
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     EXPECT_EQ(h.v.st.topLine, 1);
-    EXPECT_EQ(h.v.promptKey, kEsc);
+    // Cancelled: the window did not go to the highlighted title.
+    EXPECT_NE(h.v.st.topLine, h.book.sectionStart(h.v.st.menuChoice));
     EXPECT_EQ(trimmed(h.row(2)), "front 1");
     EXPECT_EQ(h.cell(1, 1).attr, h.v.colours.barAttr);
 
@@ -145,18 +147,18 @@ TEST(MenuChoice, CancelKeepsTheWindowAndTheNextOpeningHighlightsTheLastTitle) {
 
 TEST(MenuChoice, UpOnTheFirstTitleWrapsToTheLast) {
     ViewerHarness h(menuBook(3).build());
-    h.backend.extended(kScanUp).key(kEnter);
+    h.backend.extended(kUp.code).key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(3));
-    h.backend.key('M').extended(kScanDown).key(kEnter);
+    h.backend.key('M').extended(kDown.code).key(kEnter);
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(1));
 }
 
 TEST(MenuChoice, RightFromTheTwelfthOfThirtyFourTitlesLandsOnTheTwentyFourth) {
     ViewerHarness h(menuBook(34).build());
-    for (int i = 1; i < 12; ++i) h.backend.extended(kScanDown);
-    h.backend.extended(kScanRight).key(kEnter);
+    for (int i = 1; i < 12; ++i) h.backend.extended(kDown.code);
+    h.backend.extended(kRight.code).key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     EXPECT_EQ(h.v.st.menuChoice, 24);
     EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(24));
@@ -164,7 +166,7 @@ TEST(MenuChoice, RightFromTheTwelfthOfThirtyFourTitlesLandsOnTheTwentyFourth) {
 
 TEST(MenuChoice, TheHighlightMovesOnTheScreen) {
     ViewerHarness h(menuBook(3).build());
-    h.backend.extended(kScanDown).extended(kScanDown);
+    h.backend.extended(kDown.code).extended(kDown.code);
     EXPECT_EQ(h.start(), kScriptEnded);
     EXPECT_EQ(h.cell(kTitleColumn, titleRow(1)).attr, kScreen);
     EXPECT_EQ(h.cell(kTitleColumn, titleRow(2)).attr, kScreen);
@@ -196,17 +198,17 @@ TEST(MenuQuit, QuitBoxRowFollowsTheTitleLines) {
 
 TEST(MenuQuit, NoOrEscReturnsToTheSameMenu) {
     ViewerHarness before(menuBook(3).build());
-    before.backend.extended(kScanDown);
+    before.backend.extended(kDown.code);
     EXPECT_EQ(before.start(), kScriptEnded);
     for (std::uint8_t answer : {std::uint8_t{'N'}, std::uint8_t{'n'}, kEsc}) {
         ViewerHarness h(menuBook(3).build());
         // An extended key (PgDn reads as "Q") is not an answer.
-        h.backend.extended(kScanDown).key(kEsc).extended(kScanPgDn).key('x').key(answer);
+        h.backend.extended(kDown.code).key(kEsc).extended(kPgDn.code).key('x').key(answer);
         EXPECT_EQ(h.start(), kScriptEnded) << answer;
         EXPECT_EQ(h.backend.presented.cells, before.backend.presented.cells) << answer;
     }
     ViewerHarness h(menuBook(3).build());
-    h.backend.extended(kScanDown).key(kEsc).key('N').key(kEnter);
+    h.backend.extended(kDown.code).key(kEsc).key('N').key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(2));
 }
@@ -227,9 +229,10 @@ TEST(MenuQuit, QAndYesEndTheProgramWithTheScreenGivenBack) {
 TEST(MenuQuit, ExtendedKeysWithTheCodesOfQAndCDoNothing) {
     ViewerHarness h(menuBook(3).build());
     // PgDn is 51h ("Q") and Ctrl+F6 63h reads as "C": neither leaves the menu.
-    h.backend.extended(kScanPgDn).extended(0x63).key(kEnter);
+    h.backend.extended(kPgDn.code).extended(0x63).key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
-    EXPECT_EQ(h.v.promptKey, 0);
+    // Chosen, not cancelled: the window went to the highlighted title.
+    EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(h.v.st.menuChoice));
 }
 
 TEST(MenuKeys, MenuKeysOpenItOnlyWithTwoOrMoreTitles) {
@@ -239,9 +242,9 @@ TEST(MenuKeys, MenuKeysOpenItOnlyWithTwoOrMoreTitles) {
         bool extended;
         bool opens;
     };
-    const Case cases[] = {{3, 'M', false, true},        {3, 'm', false, true},          {3, kScanF10, true, true},
-                          {3, kScanCtrlF7, true, true}, {3, kEsc, false, true},          {1, 'M', false, false},
-                          {1, kScanF10, true, false},   {0, 'M', false, false}};
+    const Case cases[] = {{3, 'M', false, true},        {3, 'm', false, true},          {3, kF10.code, true, true},
+                          {3, kF7.ctrl, true, true}, {3, kEsc, false, true},          {1, 'M', false, false},
+                          {1, kF10.code, true, false},   {0, 'M', false, false}};
     for (const Case& c : cases) {
         ViewerHarness h(menuBook(c.titles).build());
         if (c.titles >= 2) h.backend.key('C');
@@ -357,7 +360,7 @@ TEST(MenuAndBlock, TheMarkedBlockFollowsTheJump) {
     ViewerHarness h(menuBook(3).build());
     h.backend.key('C');
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
-    h.backend.key('B').key('M').extended(kScanDown).key(kEnter);
+    h.backend.key('B').key('M').extended(kDown.code).key(kEnter);
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(2));
     EXPECT_EQ(h.v.st.markLast, lastVisibleLine(h.v));
@@ -367,14 +370,14 @@ TEST(InformationScreen, OpensOverTheTextAndGivesItBack) {
     BookBuilder b = menuBook(3);
     b.infoLine("About this book");
     ViewerHarness h(b.build());
-    h.backend.extended(kScanDown).key(kEnter);
+    h.backend.extended(kDown.code).key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     const TextScreen before = h.backend.presented;
     h.backend.key('I');
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_NE(h.row(8).find("About this book"), std::string::npos);
     ViewerHarness g(b.build());
-    g.backend.extended(kScanDown).key(kEnter);
+    g.backend.extended(kDown.code).key(kEnter);
     ASSERT_EQ(g.start(), ViewerHarness::kRunning);
     g.backend.key('I').key(' ');
     EXPECT_EQ(g.run(), kScriptEnded);
@@ -420,7 +423,7 @@ TEST(ShippedHelp, HAndF1ShowItWholeAndTheTextComesBack) {
             h->v.helpPath = shippedHelpPath();
             h->v.helpFound = true;
             if (f1) {
-                h->backend.extended(kScanF1);
+                h->backend.extended(kF1.code);
             } else {
                 h->backend.key('H');
             }

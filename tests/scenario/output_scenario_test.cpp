@@ -5,7 +5,7 @@
 // the status row.
 #include <gtest/gtest.h>
 
-#include "console/Keys.h"
+#include "pc/Keys.h"
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -107,7 +107,7 @@ TEST_F(SendToFileTest, FifoWithoutReaderOrNotReading) {
     ASSERT_GE(reader, 0);
     SendRig big(numbered(16000));
     big.send('W', fifo, 'A');
-    big.backend.key(kEsc).extended(kScanDown);
+    big.backend.key(kEsc).extended(kDown.code);
     EXPECT_EQ(big.run(), kScriptEnded);
     EXPECT_EQ(big.v.st.topLine, 2);  // the key after Esc reached the viewer
     close(reader);

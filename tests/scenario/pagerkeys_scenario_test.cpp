@@ -4,7 +4,7 @@
 // and R do; the design's own keys keep their meaning.
 #include <gtest/gtest.h>
 
-#include "console/Keys.h"
+#include "pc/Keys.h"
 
 #include "tests/support/RecordingRig.h"
 #include "tests/support/ViewerHarness.h"

@@ -1138,8 +1138,10 @@ void MarkdownReader::analyseHeadings(cmark_node* document) {
         if (count[level] == 1 && (structuring_ == 0 || level < structuring_)) titleHeading_ = headings.front().node;
     }
     if (structuring_ == 0) return;
-    cmark_node* last = cmark_node_last_child(document);
-    const int total = last ? cmark_node_get_end_line(last) : 0;
+    int total = 0;  // the text's last line (a block's end line can be short of it, so the largest)
+    for (cmark_node* n = cmark_node_first_child(document); n; n = cmark_node_next(n)) {
+        total = std::max({total, cmark_node_get_start_line(n), cmark_node_get_end_line(n)});
+    }
     if (total <= 0) return;
     // Whether anything but the title heading stands before line `line`.
     auto textBefore = [&](int line) {

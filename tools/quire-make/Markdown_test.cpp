@@ -233,6 +233,11 @@ TEST(Markdown, SectionsThatMakeAUsefulMenu) {
     EXPECT_EQ(titles("# A\n\n## a1\n\nx\n\n# B\n\n## b1\n\ny\n\n# C\n\n## c1\n\nz\n"),
               (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(titles("# A\n\n## a1\n\nx\n\n# B\n\n## b1\n\ny\n"), (std::vector<std::string>{"A", "a1", "B", "b1"}));
+    // The text's size counts to its last line, though cmark-gfm moves a
+    // footnote's definition to the end of the tree.
+    std::string noted = "# A\n\nx[^n]\n\n[^n]: note\n\n## a1\n\ny\n\n";
+    for (const char* h : {"B", "C", "D"}) noted += std::string("# ") + h + "\n\n1\n\n2\n\n3\n\n4\n\n";
+    EXPECT_EQ(titles(noted), (std::vector<std::string>{"A", "B", "C", "D"}));
     // A deeper level that does not split the large section is not taken.
     std::string lopsided = "# A\n\n" + repeat("text\n\n", 20) + "# B\n\n## b1\n\nx\n\n## b2\n\ny\n";
     EXPECT_EQ(titles(lopsided), (std::vector<std::string>{"A", "B"}));

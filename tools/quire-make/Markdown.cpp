@@ -191,6 +191,8 @@ private:
     int deepBlocks_ = 0, deepSpans_ = 0;
     SourcePos firstDeepBlock_, firstDeepSpan_;
     std::uint8_t htmlAttrs_ = 0;
+    std::vector<std::string> htmlImages_;  // the alt texts of an HTML block's images
+    bool htmlText_ = false;                // and whether it holds text besides
     bool inTitle_ = false;  // rendering a section title: no numbers, no tags
     std::map<std::string, int> sectionNumbers_;  // the link targets numbered in this section
     std::vector<Target> pending_;
@@ -240,6 +242,8 @@ private:
     void block(cmark_node* n, Prefix& p, bool tight);
     void paragraph(cmark_node* n, Prefix& p);
     bool badges(cmark_node* n, Prefix& p);
+    std::string badgeItem(const std::string& alt, const Prefix& p) const;
+    void putBadges(const std::vector<std::string>& items, Prefix& p, int line);
     void blockQuote(cmark_node* n, Prefix& p);
     void heading(cmark_node* n, Prefix& p);
     void startSection(cmark_node* n, const std::string& title);
@@ -413,6 +417,7 @@ void MarkdownReader::html(std::string_view source, Styled& out, std::uint8_t att
                 // An image given for dark and for light screens shows once.
                 const bool twin = darkModeOnly(tag.src) && source.find("#gh-light-mode-only") != std::string_view::npos;
                 if (!tag.alt.empty() && !inTitle_ && !twin) {
+                    htmlImages_.push_back(charset_->text(decodeEntities(tag.alt), pos, false));
                     const std::size_t from = out.glyphs.size();
                     out.add("[", attrs);
                     text(decodeEntities(tag.alt), out, attrs, pos);
@@ -433,6 +438,7 @@ void MarkdownReader::html(std::string_view source, Styled& out, std::uint8_t att
             std::string t = decodeEntities(source.substr(i, next - i));
             std::replace(t.begin(), t.end(), '\n', ' ');
             std::replace(t.begin(), t.end(), '\r', ' ');
+            htmlText_ = htmlText_ || !blank(t);
             text(t, out, attrs, pos);
         }
         i = next;
@@ -718,13 +724,21 @@ bool MarkdownReader::badges(cmark_node* n, Prefix& p) {
     std::vector<std::string> items;
     for (cmark_node* i : images) {
         if (light && darkModeOnly(urlOf(i))) continue;
-        const std::string alt = charset_->text(plainText(i), posOf(i));
-        std::string item = "[" + (blank(alt) ? std::string("image") : alt) + "]";
-        const std::size_t room = static_cast<std::size_t>(std::max(8, width_ - static_cast<int>(p.rest.size())));
-        if (item.size() > room) item = "[" + shortenAtWord(item.substr(1, item.size() - 2), room - 2) + "]";
-        items.push_back(item);
+        items.push_back(badgeItem(charset_->text(plainText(i), posOf(i)), p));
     }
-    const int line = lineOf(n);
+    putBadges(items, p, lineOf(n));
+    return true;
+}
+
+// "[alt]", shortened at a word to what a line holds.
+std::string MarkdownReader::badgeItem(const std::string& alt, const Prefix& p) const {
+    std::string item = "[" + (blank(alt) ? std::string("image") : alt) + "]";
+    const std::size_t room = static_cast<std::size_t>(std::max(8, width_ - static_cast<int>(p.rest.size())));
+    if (item.size() > room) item = "[" + shortenAtWord(item.substr(1, item.size() - 2), room - 2) + "]";
+    return item;
+}
+
+void MarkdownReader::putBadges(const std::vector<std::string>& items, Prefix& p, int line) {
     std::vector<std::string> rows;
     std::string row;
     std::size_t shown = 0;
@@ -753,7 +767,6 @@ bool MarkdownReader::badges(cmark_node* n, Prefix& p) {
         putLine(guardLineStart(r.substr(0, std::min<std::size_t>(r.size(), kDisplayLineCapacity))), line);
         p.markUsed();
     }
-    return true;
 }
 
 // A block quote gets a bar; GitHub's alerts ("> [!NOTE]" and its kin) a
@@ -1077,9 +1090,18 @@ void MarkdownReader::table(cmark_node* n, Prefix& p) {
 void MarkdownReader::htmlBlock(cmark_node* n, Prefix& p) {
     Styled s;
     s.line = lineOf(n);
+    htmlImages_.clear();
+    htmlText_ = false;
     html(literal(n), s, 0, posOf(n), true);
     htmlAttrs_ = 0;
-    if (!s.empty()) putWrapped(s, p);
+    if (!htmlText_ && !htmlImages_.empty()) {
+        // A block of images only (badges in HTML): laid out as badges.
+        std::vector<std::string> items;
+        for (const std::string& alt : htmlImages_) items.push_back(badgeItem(alt, p));
+        putBadges(items, p, lineOf(n));
+    } else if (!s.empty()) {
+        putWrapped(s, p);
+    }
 }
 
 void MarkdownReader::thematicBreak(cmark_node* n, Prefix& p) {

@@ -12,9 +12,9 @@
 #include "book/BookImage.h"
 #include "book/SampleImage.h"
 #include "book/Validator.h"
+#include "pc/CodePage437.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
-#include "platform/TextCoding.h"
 #include "platform/TerminalBackend.h"
 #include "app/Session.h"
 
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (commandLine.action == quire::CommandLine::Action::Version) {
-        std::fputs(quire::versionText(quire::cp437ToUtf8(image.shortTitle())).c_str(), stdout);
+        std::fputs(quire::versionText(quire::screenTextToUtf8(image.shortTitle())).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     quire::ViewerSetup setup;

@@ -56,7 +56,7 @@ void dispatchExtended(Session& session, std::uint8_t code) {
     case altKey('C')->code:
         if (isColourDisplay(v.con)) nextScheme(v);
         break;
-    case kF1.code: showHelp(v); break;
+    case kF1.code: showHelp(v, session.nav); break;
     default: break;
     }
 }
@@ -80,7 +80,7 @@ void dispatchOrdinary(Session& session, std::uint8_t key) {
             openSectionMenu(v, session.nav);
         }
         break;
-    case 'H': showHelp(v); break;
+    case 'H': showHelp(v, session.nav); break;
     case 'I': showInfoScreen(v); break;
     case 'M':
         if (v.book.sectionTitleCount() >= 2) openSectionMenu(v, session.nav);
@@ -111,9 +111,9 @@ bool handleKey(Session& session, PcKey key) {
         // F10 (and Ctrl+F7, 64h, through the upper-casing) is the menu key.
         extended = false;
         s.lastKey = 'M';
-    } else if (s.enterRepeats) {
-        s.enterRepeats = !extended && s.lastKey == kEnter;
-        if (s.enterRepeats) s.lastKey = 'R';
+    } else if (session.search.enterRepeats) {
+        session.search.enterRepeats = !extended && s.lastKey == kEnter;
+        if (session.search.enterRepeats) s.lastKey = 'R';
     }
     if (extended) {
         dispatchExtended(session, s.lastKey);

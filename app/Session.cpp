@@ -13,8 +13,10 @@
 
 #include "app/Session.h"
 #include "launcher/SwapEngine.h"
+#include "navigation/HelpViewer.h"
 #include "navigation/SectionMenu.h"
 #include "platform/PrinterChannel.h"
+#include "search/Find.h"
 #include "viewer/Screen.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
@@ -42,8 +44,8 @@ Session::Session(Console& console, BookImage& image, ViewerSetup setup) : viewer
 void startSession(Session& s) {
     Viewer& v = s.viewer;
     initViewer(v);
-    s.search.searchGlobal = true;
-    s.search.searchText.clear();
+    startSearch(v, s.search);
+    s.nav.helpPath = findHelpFile(v.setup);
     padSectionTitles(v, s.nav);
     if (v.book.sectionTitleCount() >= 2) {
         openSectionMenu(v, s.nav);  // draws the bars and the text when it closes
@@ -60,9 +62,7 @@ int runSession(Backend& backend, BookImage& image, ViewerSetup setup) {
     ArenaOwner arena;
     SwapEngine engine;
     try {
-        initVideo(con);
-        initWindows(con);
-        initKeyboard(con);
+        startConsole(con);
         // The swap engine starts last; its exit procedure runs when this
         // scope ends, by a return or by ProgramExit.
         const bool haveArena = createArena(arena.arena, kSessionRoom + kImageSize);

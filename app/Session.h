@@ -31,9 +31,10 @@ struct Session {
 // or the code of whatever ended the program).
 int runSession(Backend& backend, BookImage& image, ViewerSetup setup);
 
-// Start-up of a session on a started console: the core, the search answers,
-// the section titles, and the first screen (the section menu when the book
-// has two or more sections, else the bars and the text).
+// Start-up of a session on a started console: the core, find's answers and
+// highlight, the help file, the section titles, and the first screen (the
+// section menu when the book has two or more sections, else the bars and the
+// text).
 void startSession(Session& s);
 
 // ---- Command loop -----------------------------------------------------------

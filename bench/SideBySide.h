@@ -13,8 +13,7 @@
 #include "book/BookImage.h"
 #include "book/LineDecoder.h"
 #include "book/SampleImage.h"
-#include "platform/TerminalMaps.h"
-#include "platform/TextCoding.h"
+#include "pc/CodePage437.h"
 
 namespace quire::bench {
 
@@ -27,19 +26,12 @@ inline std::string lessPath() {
     return {};
 }
 
-inline std::string utf8(std::uint8_t code) {
-    std::string s;
-    appendUtf8(s, code == 0 ? U' ' : cp437ToUnicode(code));
-    return s;
-}
-
 // The book's lines as a UTF-8 text file at `path`.
 inline std::string writeBookText(const BookImage& book, const std::string& path) {
     DecoderState state;
     std::ofstream out(path, std::ios::trunc);
     for (int n = 1; n <= book.lineCount(); ++n) {
-        for (char c : lineText(book, state, n, false)) out << utf8(static_cast<std::uint8_t>(c));
-        out << '\n';
+        out << glyphsToUtf8(lineText(book, state, n, false)) << '\n';
     }
     return path;
 }

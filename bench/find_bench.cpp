@@ -74,9 +74,7 @@ void BM_FindPhraseOnLastLine(benchmark::State& state) {
     HeadlessBackend backend;
     BookImage book = fullBook();
     Console con(backend);
-    initVideo(con);
-    initWindows(con);
-    initKeyboard(con);
+    startConsole(con);
     Viewer v(con, book);
     initViewer(v);
     SearchState search;

@@ -24,9 +24,7 @@ using namespace quire;
 
 struct Bench {
     Bench() : book(sampleBook()), con(backend), v(con, book) {
-        initVideo(con);
-        initWindows(con);
-        initKeyboard(con);
+        startConsole(con);
         v.st.lineCount = book.lineCount();
         char pattern[] = "/tmp/quire-bench-XXXXXX";
         dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";

@@ -13,9 +13,7 @@ namespace {
 
 struct Fixture {
     explicit Fixture(int rows) : backend(rows), book(quire::sampleBook()), con(backend), v(con, book) {
-        quire::initVideo(con);
-        quire::initWindows(con);
-        quire::initKeyboard(con);
+        quire::startConsole(con);
         v.st.screenRows = rows;
         v.st.lineCount = book.lineCount();
         v.margin.assign(book.leftMargin(), ' ');

@@ -112,6 +112,12 @@ struct Console {
 // The exit code when the terminal went away, as a shell reports a hangup.
 constexpr int kHangupExitCode = 128 + 1;
 
+// Starts the console over its backend in the order the program needs: the
+// video, then the windows (their cursor shape follows the video segment),
+// then the keyboard (its screen kind follows the video mode). Everything that
+// runs the viewer on a console starts it here.
+void startConsole(Console& con);
+
 // ---- Video detection and screen access -------------------------------------
 std::uint8_t getVideoMode(const Console& con);
 void setVideoMode(Console& con, std::uint8_t mode);
@@ -119,7 +125,6 @@ std::uint8_t detectDisplayType(const Console& con);
 bool isColourDisplay(const Console& con);
 bool hasEgaOrVga(const Console& con);
 void initVideo(Console& con);
-TextAttribute composeAttribute(int fg, int bg);
 // Direct cell writes; a run past column 80 goes on at column 1 of the next
 // row; nothing is written past the last cell of the screen.
 void writeAttrText(Console& con, int x, int y, TextAttribute attr, std::string_view text);
@@ -147,6 +152,9 @@ void clearScreen(Console& con);   // the text window, in the current attribute
 void clearToEndOfLine(Console& con);
 void insertLine(Console& con);    // at the cursor row, inside the window
 void deleteLine(Console& con);
+// Pushes the screen to the user with the scrolls recorded since the last
+// present, then forgets those scrolls.
+void presentScreen(Console& con);
 void delayMs(Console& con, int milliseconds);
 // True when a key is waiting. A job polls here for Esc while it works, so
 // what it wrote on the screen (progress, its status row) is pushed to the
@@ -195,6 +203,10 @@ PcKey readKey(Console& con);
 // For a job that polls while it works: true when a key was waiting and it was
 // Esc; any other key waiting is read and goes.
 bool escPressed(Console& con);
+// While the screen is given back (after a program): `text` on row `row` of
+// the normal screen, and a wait for any key; Ctrl-Break and the end of the
+// terminal end the program as readKey does.
+void waitKeyOnNormalScreen(Console& con, int row, std::string_view text, TextAttribute attr);
 std::string upperCase(std::string_view text);
 // a..z as A..Z, every other code as it is.
 constexpr std::uint8_t upperCaseChar(std::uint8_t c) {

@@ -118,6 +118,18 @@ bool endsEditing(PcKey key) {
     return key == kUp || key == kDown || key == ordinary(kEnter) || key == ordinary(kEsc);
 }
 
+// Ctrl-Break and the end of the terminal end the program at every wait.
+[[noreturn]] void endOnBreakOrHangup(Console& con, KeyEvent::Kind kind) {
+    con.backend.leaveFullScreen();
+    if (kind == KeyEvent::Kind::Break) {
+        con.backend.writeStdoutLine("^C");
+        endProgram(255);
+    }
+    // The terminal is gone: end as a hangup would, giving back whatever of
+    // the terminal is left.
+    endProgram(kHangupExitCode);
+}
+
 // The wait's accept set, kept in the keyboard state while readKey waits.
 struct Waiting {
     KeyboardState& keyboard;
@@ -131,27 +143,20 @@ struct Waiting {
 
 KeyInput readKey(Console& con, KeyAccept accept) {
     const Waiting waiting(con.keyboard, accept);
-    con.backend.present(con.screen);
+    presentScreen(con);
     for (;;) {
         const KeyEvent e = con.backend.waitKey();
         switch (e.kind) {
             case KeyEvent::Kind::Key: return KeyInput{KeyInput::Kind::Key, PcKey{e.code, e.extended}, 0};
             case KeyEvent::Kind::Break:
-                con.backend.leaveFullScreen();
-                con.backend.writeStdout("^C\r\n");
-                endProgram(255);
-            case KeyEvent::Kind::Hangup:
-                // The terminal is gone: end as a hangup would, giving back
-                // whatever of the terminal is left.
-                con.backend.leaveFullScreen();
-                endProgram(kHangupExitCode);
+            case KeyEvent::Kind::Hangup: endOnBreakOrHangup(con, e.kind);
             case KeyEvent::Kind::Wheel:
                 if (accept.wheel) return KeyInput{KeyInput::Kind::Wheel, {}, e.wheel};
                 break;  // windows and questions have no use for the wheel
             case KeyEvent::Kind::Resize:
                 if (accept.resize) return KeyInput{KeyInput::Kind::Resize, {}, 0};
                 refreshScreenSize(con);
-                con.backend.present(con.screen);
+                presentScreen(con);
                 break;
         }
     }
@@ -160,6 +165,11 @@ KeyInput readKey(Console& con, KeyAccept accept) {
 PcKey readKey(Console& con) { return readKey(con, KeyAccept{}).key; }
 
 bool escPressed(Console& con) { return keyPressed(con) && readKey(con) == ordinary(kEsc); }
+
+void waitKeyOnNormalScreen(Console& con, int row, std::string_view text, TextAttribute attr) {
+    const KeyEvent e = con.backend.waitKeyOnNormalScreen(row, text, attr);
+    if (e.kind == KeyEvent::Kind::Break || e.kind == KeyEvent::Kind::Hangup) endOnBreakOrHangup(con, e.kind);
+}
 
 std::string upperCase(std::string_view text) {
     std::string out(text);

@@ -61,7 +61,7 @@ TEST_F(KeyboardTest, CtrlBreakEndsTheProgramWith255AfterGivingTheTerminalBack) {
     }
     EXPECT_EQ(backend.leaves, 1);
     EXPECT_FALSE(backend.fullScreen);
-    EXPECT_EQ(backend.stdoutText, "^C\r\n");
+    EXPECT_EQ(backend.stdoutText, "^C\n");
 }
 
 TEST_F(KeyboardTest, ResizeIsReportedWhenTheCallerAcceptsIt) {

@@ -1,7 +1,7 @@
 // The console run-time: the current text attribute, the text window, console
 // text output at the cursor with wrapping and scrolling, clearing, insert and
-// delete line, the timed pause, the key test, the screen size and the end of
-// the program.
+// delete line, the timed pause, the key test, the screen size, the start of
+// the console and the end of the program.
 //
 // The text window is kept in absolute 1-based screen coordinates; gotoXY,
 // whereX and whereY, and therefore every caller of the run-time, work in
@@ -99,6 +99,12 @@ Console::Console(Backend& b) : backend(b), info(b.display()) {
 
 void endProgram(int code) { throw ProgramExit{code}; }
 
+void startConsole(Console& con) {
+    initVideo(con);
+    initWindows(con);
+    initKeyboard(con);
+}
+
 TextAttribute textAttr(const Console& con) { return con.runtime.textAttr; }
 
 void setTextAttr(Console& con, TextAttribute attr) { con.runtime.textAttr = attr; }
@@ -174,15 +180,20 @@ void deleteLine(Console& con) {
     scrollWindowRows(con, y, con.runtime.windowY2, 1);
 }
 
+void presentScreen(Console& con) {
+    con.backend.present(con.screen, con.screen.pendingScrolls);
+    con.screen.pendingScrolls.clear();
+}
+
 void delayMs(Console& con, int milliseconds) {
-    con.backend.present(con.screen);
+    presentScreen(con);
     con.backend.delay(milliseconds);
 }
 
 bool keyPressed(Console& con) {
     const std::int64_t now = con.backend.nowMs();
     if (con.keyboard.lastPollPresentMs == INT64_MIN || now - con.keyboard.lastPollPresentMs >= kPollPresentMs) {
-        con.backend.present(con.screen);
+        presentScreen(con);
         con.keyboard.lastPollPresentMs = now;
     }
     return con.backend.keyWaiting();

@@ -79,8 +79,6 @@ void initVideo(Console& con) {
     con.video.waitForRetrace = !mono && !hasEgaOrVga(con);
 }
 
-TextAttribute composeAttribute(int fg, int bg) { return static_cast<TextAttribute>((bg * 16) | fg); }
-
 void writeAttrText(Console& con, int x, int y, TextAttribute attr, std::string_view text) {
     forEachRunCell(con.screen, x, y, static_cast<int>(text.size()), [&](ScreenCell& cell, int i) {
         cell.ch = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);

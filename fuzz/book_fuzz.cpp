@@ -42,19 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quire::BookImage image = book;
     quire::HeadlessBackend backend(25);
     quire::Console con(backend);
-    quire::initVideo(con);
-    quire::initWindows(con);
+    quire::startConsole(con);
     quire::Viewer viewer(con, image);
     viewer.st.lineCount = image.lineCount();
     viewer.st.screenRows = 25;
     viewer.margin.assign(image.leftMargin(), ' ');
-    viewer.drawPastEnd = book.menuScreenFlag() != 0;
+    const bool pastEnd = book.menuScreenFlag() != 0;
     for (int shift : {0, 1, 7, 100, 193}) {
         viewer.st.horizontalOffset = static_cast<std::uint8_t>(shift);
         viewer.st.markOn = shift == 7;
         viewer.st.markFirst = 1;
         viewer.st.markLast = static_cast<std::uint16_t>(lines);
-        for (int n = 1; n <= lines + 1; ++n) quire::drawTextRow(viewer, n, 2 + n % 23);
+        for (int n = 1; n <= lines + 1; ++n) quire::drawTextRow(viewer, n, 2 + n % 23, pastEnd);
     }
 
     return 0;

@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,13 @@ long eventsTaken = 0;
     std::abort();
 }
 
-void checkScreen(const TextScreen& s) {
+void checkScreen(const TextScreen& s, std::span<const quire::ScrollOp> scrolls) {
     if (s.rows < 1 || s.rows > 255) fail("screen rows", std::to_string(s.rows));
     if (s.cells.size() != static_cast<std::size_t>(quire::kScreenColumns * s.rows)) fail("cell count");
     if (!s.contains(s.cursorX, s.cursorY)) {
         fail("cursor outside the screen", std::to_string(s.cursorX) + "," + std::to_string(s.cursorY));
     }
-    for (const quire::ScrollOp& op : s.pendingScrolls) {
+    for (const quire::ScrollOp& op : scrolls) {
         if (op.top < 1 || op.bottom > s.rows || op.top > op.bottom || op.amount == 0 ||
             std::abs(op.amount) > op.bottom - op.top + 1) {
             fail("scroll outside the screen", std::to_string(op.top) + ".." + std::to_string(op.bottom) + " by " +
@@ -106,7 +107,7 @@ void checkAlways(const Viewer& v) {
     }
     if (st.savedTopLine > lines) fail("bookmark outside the book");
     const quire::Console& con = v.con;
-    checkScreen(con.screen);
+    checkScreen(con.screen, con.screen.pendingScrolls);
     const quire::RuntimeState& rt = con.runtime;
     if (rt.windowX1 < 1 || rt.windowX1 > rt.windowX2 || rt.windowX2 > quire::kScreenColumns || rt.windowY1 < 1 ||
         rt.windowY1 > rt.windowY2 || rt.windowY2 > con.screen.rows) {
@@ -261,7 +262,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkAlways(rig.v);
         if (rig.con.keyboard.waiting.resize) checkBetweenCommands(rig.v);
     };
-    rig.backend.onPresent = [&](TextScreen& s) { checkScreen(s); };
+    rig.backend.onPresent = [&](const TextScreen& s, std::span<const quire::ScrollOp> scrolls) {
+        checkScreen(s, scrolls);
+    };
     const int code = rig.run();
     if (code != 0 && code != quire::testing::kKeysEnded && code != 255 && code != quire::kHangupExitCode &&
         code != quire::kExitBadCommandLine) {

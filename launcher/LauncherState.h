@@ -1,4 +1,4 @@
-// The program launcher's state, one field of the Viewer: the flags of the
+// The program launcher's state, one field of the Session: the flags of the
 // last tag, the result of the last launch, the swap file's base name and the
 // three slots through which the launcher reaches the swap engine.
 //

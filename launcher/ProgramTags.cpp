@@ -89,7 +89,7 @@ void selectProgram(Viewer& v, LauncherState& launch) {
     drawPage(v);
 }
 
-bool parseProgramTag(std::string& text, std::string& parameters, LauncherState& flags) {
+bool parseProgramTag(std::string& text, std::string& parameters, LauncherState& flags, std::string* asWritten) {
     flags.noPause = false;
     flags.noSwap = false;
     parameters.clear();
@@ -125,6 +125,7 @@ bool parseProgramTag(std::string& text, std::string& parameters, LauncherState& 
         parameters = program.substr(p);
     }
     text = upperCase(name);
+    if (asWritten != nullptr) *asWritten = name;
     return true;
 }
 

@@ -26,7 +26,10 @@ void moveTagHighlight(Viewer& v, int& cursor, bool forward);
 // Splits a tag line: `text` becomes the upper-cased program name,
 // `parameters` the rest; sets noPause and noSwap. Returns false when the
 // line has no ":" after its options or no closing "]" after that; such a
-// line is not run (text and parameters are then left empty).
-bool parseProgramTag(std::string& text, std::string& parameters, LauncherState& flags);
+// line is not run (text and parameters are then left empty). `asWritten`,
+// when given, receives the name spelt as the tag spells it, which the
+// program's lookup tries first.
+bool parseProgramTag(std::string& text, std::string& parameters, LauncherState& flags,
+                     std::string* asWritten = nullptr);
 
 }  // namespace quire

@@ -1,7 +1,7 @@
 // Running a tagged program. The screen is given back before the run and
 // taken again afterwards; messages after a failure are centred on rows
 // 10..13 of the viewer's screen, the pause after a success is shown on the
-// normal screen under the program's own output.
+// last row of the normal screen, under the program's own output.
 #include "launcher/ProgramTags.h"
 #include "launcher/RunProgram.h"
 #include "platform/Files.h"
@@ -109,13 +109,16 @@ void runProgram(Viewer& v, LauncherState& launch, std::string path, const std::s
 
 void runTaggedProgram(Viewer& v, LauncherState& launch, std::string text) {
     Console& con = v.con;
-    std::string parameters;
+    std::string parameters, asWritten;
     // A tag without its ":" or its closing "]" is not run.
-    if (!parseProgramTag(text, parameters, launch)) return;
+    if (!parseProgramTag(text, parameters, launch, &asWritten)) return;
+    // NAME, upper-cased, is what the reader is shown; the lookup tries the
+    // spelling the author wrote first in each directory, so that of two
+    // files that differ only in letter case the one the tag names runs.
     const std::string name = text;
     restoreScreen(v);
-    con.backend.writeStdout("Executing " + name + "\n");
-    runProgram(v, launch, name, parameters, launch.noSwap);
+    con.backend.writeStdoutLine("Executing " + name);
+    runProgram(v, launch, asWritten, parameters, launch.noSwap);
     const int result = launch.execResult;
     if (result != 0) {
         setUpScreen(v);
@@ -135,8 +138,8 @@ void runTaggedProgram(Viewer& v, LauncherState& launch, std::string text) {
     } else {
         hideCursor(con);
         if (!launch.noPause) {
-            con.backend.waitKeyOnNormalScreen(centredLine("Press any key to return to text viewer"),
-                                              composeAttribute(14, 0));
+            waitKeyOnNormalScreen(con, v.st.screenRows, centredLine("Press any key to return to text viewer"),
+                                  composeAttribute(14, 0));
         }
         setUpScreen(v);
         drawStatusBars(v);

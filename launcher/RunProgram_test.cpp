@@ -76,6 +76,30 @@ TEST_F(RunProgramTest, NameWithDotInCurrentDirectoryNotSearched) {
     EXPECT_EQ(log(), "./read.me|\n");
 }
 
+// Two files whose names differ only in letter case: the spelling the tag
+// writes runs; a spelling that matches neither exactly runs the upper-cased
+// one, then any other; the reader is shown the upper-cased name.
+TEST_F(RunProgramTest, ExactSpellingOfTheTagFirst) {
+    script(root / "bin" / "prog.sh");
+    script(root / "bin" / "PROG.SH");
+    script(root / "bin" / "Other.sh");
+    struct Case {
+        std::string tag;
+        fs::path runs;
+    };
+    for (const Case& c : {Case{"[X-P:prog.sh]", root / "bin" / "prog.sh"}, Case{"[X-P:PROG.SH]", root / "bin" / "PROG.SH"},
+                          Case{"[X-P:Prog.Sh]", root / "bin" / "PROG.SH"}, Case{"[X-P:other.SH]", root / "bin" / "Other.sh"}}) {
+        fs::remove(root / "log");
+        auto h = viewer(c.tag);
+        h->backend.key('X');
+        EXPECT_EQ(h->run(), testing::kScriptEnded);
+        EXPECT_EQ(log(), fs::canonical(c.runs).string() + "|\n") << c.tag;
+        EXPECT_NE(h->backend.stdoutText.find("Executing " + upperCase(c.tag.substr(5, c.tag.size() - 6)) + "\n"),
+                  std::string::npos)
+            << c.tag;
+    }
+}
+
 // A name with a directory part: each part matched without regard to case,
 // relative to the current directory or from the root.
 TEST_F(RunProgramTest, DirectoryPartsInAnyCase) {
@@ -161,6 +185,18 @@ TEST_F(RunProgramTest, EngineResultMessages) {
         }
         EXPECT_EQ(h->row(10 + static_cast<int>(c.rows.size())).find_first_not_of(' '), std::string::npos) << c.code;
     }
+}
+
+// Ctrl-Break at the pause after a program ends quire with 255 and ^C, as at
+// every other wait, instead of counting as the key that returns.
+TEST_F(RunProgramTest, CtrlBreakAtThePauseEndsWith255) {
+    script(root / "bin" / "prog");
+    auto h = viewer("[X:prog]");
+    h->backend.key('X').ctrlBreak();
+    EXPECT_EQ(h->run(), 255);
+    EXPECT_NE(h->backend.stdoutText.find("Press any key to return to text viewer\n^C\n"), std::string::npos)
+        << h->backend.stdoutText;
+    EXPECT_FALSE(h->backend.fullScreen);
 }
 
 TEST_F(RunProgramTest, PauseUnlessNoPauseAndScreenTakenBack) {

@@ -1,7 +1,7 @@
-// The help viewer: HELP.DOC (or the built-in help) read as a text file
-// through the platform's file reads and text decoding, shown a page at a
-// time on a bordered panel in the panel colours with each key name (the
-// text up to the first colon) in yellow.
+// The help viewer: the lookup of HELP.DOC, and HELP.DOC (or the built-in
+// help) read as a text file through the platform's file reads and text
+// decoding, shown a page at a time on a bordered panel in the panel colours
+// with each key name (the text up to the first colon) in yellow.
 //
 // Absolute 1-based screen coordinates: the panel covers the whole screen,
 // line n of a page stands on row n + 2 starting at column 2, and nothing is
@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kEndOfText = 0x1A;
-constexpr std::uint8_t kYellow = 14;
 constexpr int kFirstTextColumn = 2;
 constexpr int kLastTextColumn = kScreenColumns - 1;
 // Of a larger file only this much is read.
@@ -162,9 +161,23 @@ void showHelpText(Viewer& v, DosTextReader& reader) {
     drawPage(v);
 }
 
-void showHelp(Viewer& v) {
-    if (!v.helpPath.empty()) {
-        if (std::optional<DosTextReader> reader = openDosTextFile(v.helpPath)) {
+std::string findHelpFile(const ViewerSetup& setup) {
+    std::vector<std::string> dirs{"."};
+    for (const std::string& d : splitSearchPath(".:" + setup.pathValue)) dirs.push_back(d);
+    if (!setup.executableDir.empty()) {
+        dirs.push_back(setup.executableDir);
+        // Where an installed quire keeps it: PREFIX/share/quire beside PREFIX/bin.
+        dirs.push_back(setup.executableDir + "/../share/quire");
+    }
+    // The first directory in this order that has the file, the exact
+    // spelling before any other in each.
+    const std::string found = findFileInDirectories(dirs, "HELP.DOC");
+    return found.empty() ? found : fullPath(found);
+}
+
+void showHelp(Viewer& v, const NavigationState& nav) {
+    if (!nav.helpPath.empty()) {
+        if (std::optional<DosTextReader> reader = openDosTextFile(nav.helpPath)) {
             showHelpText(v, *reader);
             return;
         }

@@ -1,6 +1,6 @@
-// The help viewer: HELP.DOC, or the help built into quire when none was
-// found, on a bordered full-screen panel, each line's key name up to its
-// first colon in yellow. A help text longer than the panel pages with PgDn
+// The help viewer: HELP.DOC, looked up at start-up, or the help built into
+// quire when none was found, on a bordered full-screen panel, each line's key
+// name up to its first colon in yellow. A help text longer than the panel pages with PgDn
 // and PgUp, the arrows, Home and End; any other key closes it, after which
 // the bars and the text window are drawn again.
 //
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "navigation/NavigationState.h"
 #include "viewer/Viewer.h"
 
 namespace quire {
@@ -45,9 +46,13 @@ bool atEndOfText(DosTextReader& reader);
 // The next line (at most 255 characters); false when a read failed.
 bool readTextLine(DosTextReader& reader, std::string& line);
 
-// H and F1: the help panel over HELP.DOC (helpPath) or, when there is none
-// or it cannot be read, over the built-in help.
-void showHelp(Viewer& v);
+// Full path of HELP.DOC (current directory, then ".:" + PATH, then the
+// executable's directory and its ../share/quire), or empty. Start-up keeps
+// it in NavigationState::helpPath.
+std::string findHelpFile(const ViewerSetup& setup);
+// H and F1: the help panel over HELP.DOC (nav.helpPath) or, when there is
+// none or it cannot be read, over the built-in help.
+void showHelp(Viewer& v, const NavigationState& nav);
 // The panel over the lines of an opened reader, paging until a key that
 // closes it, and the redraw of bars and text.
 void showHelpText(Viewer& v, DosTextReader& reader);

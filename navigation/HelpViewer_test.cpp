@@ -103,7 +103,7 @@ protected:
         b.shortTitle("Help test");
         auto h = std::make_unique<ViewerHarness>(b.build(), rows, depth);
         EXPECT_EQ(h->start(), ViewerHarness::kRunning);
-        h->v.helpPath = path_;
+        h->session.nav.helpPath = path_;
         h->v.helpFound = true;
         return h;
     }
@@ -213,7 +213,7 @@ TEST_F(HelpFile, AnyKeyBringsBackTheBarsAndTextAndIsUsedUp) {
 TEST_F(HelpFile, WithoutAFileTheBuiltInHelpIsShown) {
     for (const bool found : {false, true}) {
         auto h = viewer();  // no file written: the path leads nowhere
-        if (!found) h->v.helpPath.clear();
+        if (!found) h->session.nav.helpPath.clear();
         h->backend.key('h');
         EXPECT_EQ(h->run(), kScriptEnded);
         EXPECT_EQ(h->row(1).substr(37, 6), " Help ") << found;
@@ -267,7 +267,7 @@ TEST_F(HelpFile, ReadErrorKeepsTheLinesSoFarAndWaits) {
     auto h = viewer();
     DosTextReader r = readerOver("one\r\ntwo\r\nthree\r\n", 5, 5);  // reads past the fifth byte fail
     EXPECT_THROW(showHelpText(h->v, r), ProgramExit);  // the script ends in the wait for a key
-    h->backend.present(h->con.screen);
+    presentScreen(h->con);
     EXPECT_EQ(trimmed(inner(*h, 3)), "one");
     EXPECT_EQ(trimmed(inner(*h, 4)), "");
     EXPECT_EQ(h->row(25).substr(32, 15), " Press any key ");

@@ -17,7 +17,6 @@
 namespace quire {
 namespace {
 
-constexpr std::uint8_t kYellow = 14;
 constexpr int kPanelMiddleWidth = 41;
 
 struct ColourChoice {
@@ -64,21 +63,18 @@ void drawBoxedBackground(Viewer& v, const MenuColours& c) {
 }
 
 // The menu lines stored after the book's last line, one per screen row, drawn
-// unshifted by the text window's renderer.
+// unshifted by the text window's renderer, which draws past the end for them.
 void drawPictureBackground(Viewer& v) {
     const std::uint8_t savedOffset = v.st.horizontalOffset;
-    const bool savedPastEnd = v.drawPastEnd;
     v.st.horizontalOffset = 0;
-    v.drawPastEnd = true;
     const int first = v.st.lineCount + 1;
     const int last = v.st.lineCount + v.book.menuScreenLines();
     for (int line = first; line <= last; ++line) {
         const int row = line - v.st.lineCount;
         if (row > v.st.screenRows) break;
-        drawTextRow(v, line, row);
+        drawTextRow(v, line, row, true);
     }
     v.st.horizontalOffset = savedOffset;
-    v.drawPastEnd = savedPastEnd;
 }
 
 void drawMenu(Viewer& v, NavigationState& nav, const MenuColours& c, MenuLayout& layout) {
@@ -92,7 +88,7 @@ void drawMenu(Viewer& v, NavigationState& nav, const MenuColours& c, MenuLayout&
     const TextAttribute attr = screenAttr(c);
     const int n = v.book.sectionTitleCount();
     for (int k = 1; k <= n; ++k) drawTitle(v, layout, k, attr);
-    drawTitle(v, layout, v.st.menuChoice, c.highlightAttr);
+    drawTitle(v, layout, nav.menuChoice, c.highlightAttr);
     setTextAttr(v.con, attr);
     // On a 24-row screen the longest three-column lists reach the hint's row;
     // the titles keep it then, so none is hidden under the hint.
@@ -285,13 +281,13 @@ std::optional<int> selectSection(Viewer& v, NavigationState& nav, const MenuColo
     for (;;) {
         const PcKey key = upperCaseKey(readKey(con));
         const int n = v.book.sectionTitleCount();
-        drawTitle(v, layout, v.st.menuChoice, attr);
+        drawTitle(v, layout, nav.menuChoice, attr);
         if (key.extended) {
-            v.st.menuChoice = static_cast<std::uint8_t>(moveMenuChoice(layout, n, v.st.menuChoice, key.code));
+            nav.menuChoice = static_cast<std::uint8_t>(moveMenuChoice(layout, n, nav.menuChoice, key.code));
         } else if (key.code == kEnter || key.code == 'C') {
             hideCursor(con);
             if (key.code == 'C') return std::nullopt;
-            return v.st.menuChoice;
+            return nav.menuChoice;
         } else if (key.code == 'Q') {
             quitFromMenu(v);
         } else if (key.code == kEsc) {
@@ -299,7 +295,7 @@ std::optional<int> selectSection(Viewer& v, NavigationState& nav, const MenuColo
             drawMenu(v, nav, c, layout);
             continue;
         }
-        drawTitle(v, layout, v.st.menuChoice, c.highlightAttr);
+        drawTitle(v, layout, nav.menuChoice, c.highlightAttr);
     }
 }
 

@@ -47,8 +47,9 @@ void padSectionTitles(Viewer& v, NavigationState& nav);
 // to the chosen section (unless cancelled) and the redraw of bars and text.
 void openSectionMenu(Viewer& v, NavigationState& nav);
 // The menu proper over a screen already cleared in the menu colours. Gives
-// the title chosen (menuChoice), or nothing when the reader cancelled; does
-// not return when the reader quits.
+// the title chosen (nav.menuChoice, which keeps the highlighted title either
+// way), or nothing when the reader cancelled; does not return when the
+// reader quits.
 std::optional<int> selectSection(Viewer& v, NavigationState& nav, const MenuColours& colours);
 
 // The layout for n titles of maxTitleLength characters, without any cut.

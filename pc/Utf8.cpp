@@ -64,4 +64,17 @@ Utf8Char decodeUtf8(std::string_view s) {
     return {value, length, Utf8Status::Valid};
 }
 
+bool isValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const Utf8Char c = decodeUtf8(s, i);
+        if (c.status != Utf8Status::Valid) return false;
+        i += static_cast<std::size_t>(c.length);
+    }
+    return true;
+}
+
 }  // namespace quire

@@ -35,4 +35,13 @@ inline Utf8Char decodeUtf8(std::string_view s, std::size_t i) {
     return decodeUtf8(s.substr(i < s.size() ? i : s.size()));
 }
 
+// The bytes a reader that goes on past bad bytes steps over: the length of
+// a character, one byte where none is (an Incomplete prefix included).
+inline std::size_t utf8Step(const Utf8Char& c) {
+    return c.status == Utf8Status::Valid ? static_cast<std::size_t>(c.length) : 1;
+}
+
+// True when all of `s` is well-formed UTF-8 (an empty string is).
+bool isValidUtf8(std::string_view s);
+
 }  // namespace quire

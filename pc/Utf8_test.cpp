@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace quire {
 namespace {
 
@@ -51,6 +54,39 @@ TEST(Utf8, EncoderRoundTripsThroughDecoder) {
         EXPECT_EQ(u.value, c);
         EXPECT_EQ(static_cast<std::size_t>(u.length), s.size());
     }
+}
+
+// Whole strings: every character must be well formed, wherever it stands.
+TEST(Utf8, WholeStringValidity) {
+    const struct {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain", true},
+        {"caf\xC3\xA9 \xE2\x95\x90 \xF0\x9F\x98\x80", true},
+        {"ok \xC3", false},          // cut short at the end
+        {"\xE2\x94 more", false},    // cut short before ASCII
+        {"\xC0\xAF", false},         // overlong
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xFF", false},
+        {"\xE2\x28\xA1", false},     // bad continuation
+        {"a\x80", false},            // a lone continuation byte
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
+}
+
+// A reader that goes on past bad bytes steps one byte over each, an
+// unfinished sequence included, and over a whole character otherwise.
+TEST(Utf8, StepOverBadBytesOneAtATime) {
+    const std::string text = "\xC3\xA9\xE2\x94";
+    std::vector<std::size_t> steps;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t step = utf8Step(decodeUtf8(text, i));
+        steps.push_back(step);
+        i += step;
+    }
+    EXPECT_EQ(steps, (std::vector<std::size_t>{2, 1, 1}));
 }
 
 }  // namespace

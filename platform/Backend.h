@@ -1,12 +1,13 @@
 // The one small interface between quire and the thing that shows its text
-// screen and delivers its keys. Two implementations: the ncursesw terminal
-// (TerminalBackend) and a headless one for tests (HeadlessBackend).
+// screen and delivers its keys. Two implementations: the terminal, driven
+// through terminfo (TerminalBackend), and a headless one for tests (HeadlessBackend).
 //
 // Keys arrive already turned into PC keys: an ordinary character code, or a
 // PC scan code with `extended` set (Up 48h, PgDn 51h, Alt+C 2Eh, ...).
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,9 +49,11 @@ public:
 
     // What kind of display this is and how many rows it has now.
     virtual DisplayInfo display() = 0;
-    // Push the cells (and the recorded scrolls, which it then clears) to the
-    // user. Called before every wait for a key and every timed pause.
-    virtual void present(TextScreen& screen) = 0;
+    // Push the cells to the user, with the scrolls recorded on the screen
+    // since the last present (in order) beside them; the screen is only read,
+    // and the caller forgets the scrolls once they are presented. Called
+    // before every wait for a key and every timed pause.
+    virtual void present(const TextScreen& screen, std::span<const ScrollOp> scrolls) = 0;
     // Waits for the next key (or a resize or a break).
     virtual KeyEvent waitKey() = 0;
     // True when a key (or a break, or the end of the terminal) is waiting; a
@@ -67,16 +70,20 @@ public:
     virtual void leaveFullScreen() = 0;
     // Take the terminal again after leaveFullScreen; the next present repaints all.
     virtual void enterFullScreen() = 0;
-    // Text for the normal screen (standard output), written after leaveFullScreen.
-    virtual void writeStdout(std::string_view text) = 0;
-    // While the screen is given back: shows `text` on a line of its own on the
-    // normal screen, in the PC attribute `attr` where the terminal can, and
-    // waits for one key without taking the terminal again.
-    virtual void waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
+    // One line of code page 437 text for the normal screen (standard
+    // output), written after leaveFullScreen: every byte is shown as its
+    // glyph, control codes included, and a line end follows.
+    virtual void writeStdoutLine(std::string_view text) = 0;
+    // While the screen is given back: shows `text` on row `row` (1-based) of
+    // the normal screen, under what is there, in the PC attribute `attr`
+    // where the terminal can, with the cursor hidden, and waits for one key
+    // without taking the terminal again. Returns that key (or a break, or the
+    // end of the terminal).
+    virtual KeyEvent waitKeyOnNormalScreen(int row, std::string_view text, TextAttribute attr) {
+        (void)row;
         (void)attr;
-        writeStdout(text);
-        writeStdout("\n");
-        waitKey();
+        writeStdoutLine(text);
+        return waitKey();
     }
     // A beep.
     virtual void beep() = 0;

@@ -59,11 +59,12 @@ HeadlessBackend& HeadlessBackend::hangup() {
     return *this;
 }
 
-void HeadlessBackend::present(TextScreen& screen) {
+void HeadlessBackend::present(const TextScreen& screen, std::span<const ScrollOp> scrolls) {
     ++presents;
-    presentedScrolls.insert(presentedScrolls.end(), screen.pendingScrolls.begin(), screen.pendingScrolls.end());
-    screen.pendingScrolls.clear();
+    presentedScrolls.insert(presentedScrolls.end(), scrolls.begin(), scrolls.end());
     presented = screen;
+    // What was seen holds the cells; its scrolls are in presentedScrolls.
+    presented.pendingScrolls.clear();
 }
 
 KeyEvent HeadlessBackend::waitKey() {

@@ -28,7 +28,7 @@ public:
     HeadlessBackend& hangup();
 
     DisplayInfo display() override { return info_; }
-    void present(TextScreen& screen) override;
+    void present(const TextScreen& screen, std::span<const ScrollOp> scrolls) override;
     // An exhausted script ends the program with exit code -1.
     KeyEvent waitKey() override;
     bool keyWaiting() override;
@@ -36,7 +36,7 @@ public:
     std::int64_t nowMs() override { return clock_; }
     void leaveFullScreen() override { fullScreen = false; ++leaves; }
     void enterFullScreen() override { fullScreen = true; ++enters; }
-    void writeStdout(std::string_view text) override { stdoutText.append(text); }
+    void writeStdoutLine(std::string_view text) override { stdoutText.append(text).append("\n"); }
     void beep() override { ++beeps; }
     void suspend() override { ++suspends; }
 
@@ -45,7 +45,7 @@ public:
     int presents = 0;
     std::vector<ScrollOp> presentedScrolls;  // every scroll ever presented
     std::vector<int> delays;
-    std::string stdoutText;
+    std::string stdoutText;  // the lines written to standard output, each ended by '\n'
     bool fullScreen = true;
     int leaves = 0, enters = 0, beeps = 0, suspends = 0;
     std::size_t keysLeft() const { return script_.size(); }

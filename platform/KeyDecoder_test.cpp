@@ -345,7 +345,7 @@ TEST(KeyDecoderCharacters, ControlsAndUtf8) {
         Keys expected;
     };
     const Case cases[] = {
-        {"q", {key('q')}},         {"\r", {key(13)}},          {"\n", {key(13)}},
+        {"q", {key('q')}},         {"\r", {key(13)}},          {"\n", {key(10)}},
         {"\x7f", {key(8)}},        {"\b", {key(8)}},           {"\t", {key(9)}},
         {"\x13", {key(0x13)}},     {"\x03", {kBreak}},         {"\x1a", {kSuspend}},
         {std::string(1, '\0'), {}},

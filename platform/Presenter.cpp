@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/TextCoding.h"
+#include "pc/CodePage437.h"
+#include "pc/Utf8.h"
 
 namespace quire {
 
@@ -22,7 +23,7 @@ struct GlyphTable {
     GlyphTable() {
         for (int code = 0; code < 256; ++code) {
             std::string utf8;
-            appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(code)));
+            appendUtf8(utf8, cp437Glyph(static_cast<std::uint8_t>(code)));
             std::copy(utf8.begin(), utf8.end(), bytes[static_cast<std::size_t>(code)].begin());
             length[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(utf8.size());
         }
@@ -662,8 +663,14 @@ std::string planUpdate(const TerminalCaps& caps, PresenterState& state, const Te
     return diff;
 }
 
-std::string planEnter(const TerminalCaps& caps, PresenterState& state) {
-    std::string out = caps.smcup + caps.smkx;
+namespace {
+
+bool speaksEcma48(const TerminalCaps& caps) { return caps.cup.rfind("\x1b[", 0) == 0; }
+
+// What taking the terminal sets once the alternate screen shows: keypad
+// mode, the cursor hidden, nothing of the screen known.
+std::string takeScreen(const TerminalCaps& caps, PresenterState& state) {
+    std::string out = caps.smkx;
     state.valid = false;
     state.cursorX = state.cursorY = 0;
     state.penKnown = false;
@@ -677,6 +684,44 @@ std::string planEnter(const TerminalCaps& caps, PresenterState& state) {
         state.cursorShown = 0;
     }
     return out;
+}
+
+}  // namespace
+
+std::string planEnter(const TerminalCaps& caps, PresenterState& state) { return caps.smcup + takeScreen(caps, state); }
+
+std::string planModeReset(const TerminalCaps& caps) {
+    std::string out;
+    if (speaksEcma48(caps)) {
+        // IRM off, DECAWM on, G0 = ASCII and SI, every mouse report (X10,
+        // normal, highlight, button and any motion, and the UTF-8, SGR and
+        // urxvt forms) off, DECCKM off, bracketed paste off.
+        out += "\x1b[4l\x1b[?7h\x1b(B\x0f";
+        out += "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
+        out += "\x1b[?1l\x1b[?2004l";
+    }
+    out += caps.rmkx;
+    out += caps.sgr0;
+    return out;
+}
+
+std::string planRegionReset(const TerminalCaps& caps) {
+    std::string out;
+    if (speaksEcma48(caps)) out += "\x1b[?6l";
+    if (!caps.csr.empty()) out += caps.format(caps.csr, 0, caps.rows - 1);
+    return out;
+}
+
+std::string planRegionResetInPlace(const TerminalCaps& caps) {
+    if (!speaksEcma48(caps)) return {};
+    return "\x1b" "7" + planRegionReset(caps) + "\x1b" "8";
+}
+
+std::string planEnterAgain(const TerminalCaps& caps, PresenterState& state) {
+    std::string out = planModeReset(caps) + caps.smcup + planRegionReset(caps);
+    state.regionTop = 1;
+    state.regionBottom = caps.rows;
+    return out + takeScreen(caps, state);
 }
 
 std::string planLeave(const TerminalCaps& caps, PresenterState& state) {

@@ -89,6 +89,24 @@ std::string planUpdate(const TerminalCaps& caps, PresenterState& state, const Te
 // Taking the terminal: alternate screen, keypad mode, cursor hidden; the
 // next update paints everything.
 std::string planEnter(const TerminalCaps& caps, PresenterState& state);
+// The modes a program run from the viewer may leave behind that can be put
+// back without moving the cursor: insert mode off, autowrap on, the ASCII
+// character set in G0 and shifted in, mouse reporting of every kind off,
+// cursor keys and keypad in their normal modes, bracketed paste off, the
+// pen plain. The private modes go only to a terminal whose cursor motion
+// is ECMA-48's (CSI), which knows them.
+std::string planModeReset(const TerminalCaps& caps);
+// Origin mode off and the whole screen as the scroll region: both move the
+// cursor to the top left (where it is put afterwards is the caller's).
+std::string planRegionReset(const TerminalCaps& caps);
+// The same with the cursor's position kept (saved and restored around it
+// on an ECMA-48 terminal; elsewhere nothing is sent).
+std::string planRegionResetInPlace(const TerminalCaps& caps);
+// Taking the terminal back after others had it (a program, the shell while
+// suspended): the modes reset (planModeReset before the alternate screen,
+// whose entry may save them, planRegionReset after it) and then as
+// planEnter.
+std::string planEnterAgain(const TerminalCaps& caps, PresenterState& state);
 // Giving the terminal back: scroll region, pen, cursor shape and visibility
 // as they were, keypad mode off, the normal screen (or a cleared screen where
 // the terminal has no alternate screen).

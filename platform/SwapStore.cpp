@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/HeldSignals.h"
+#include "platform/SignalCleanup.h"
+
 namespace quire {
 
 bool expandedMemoryPresent() {
@@ -23,6 +26,8 @@ bool allocateExpandedPages(ExpandedMemory& ems, int pages) {
     if (pages <= 0) return false;
     const int fd = ::memfd_create("quire-expanded", MFD_CLOEXEC);
     if (fd < 0) return false;
+    // A file-size limit below the pages makes this fail rather than end quire.
+    HeldSignals held;
     if (::ftruncate(fd, static_cast<off_t>(pages) * static_cast<off_t>(kExpandedPageSize)) != 0) {
         ::close(fd);
         return false;
@@ -69,6 +74,7 @@ bool createSwapFile(SwapFile& file, const std::string& path) {
     if (fd < 0) return false;
     file.fd = fd;
     file.path = path;
+    removeOnFatalSignal(path);
     return true;
 }
 
@@ -77,6 +83,8 @@ bool seekSwapFile(SwapFile& file) {
 }
 
 long writeSwapFile(SwapFile& file, const std::uint8_t* data, std::size_t length) {
+    // A file-size limit below the image makes the write fail, not end quire.
+    HeldSignals held;
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::write(file.fd, data + done, length - done);
@@ -102,6 +110,7 @@ long readSwapFile(SwapFile& file, std::uint8_t* data, std::size_t length) {
 void closeAndDeleteSwapFile(SwapFile& file) {
     if (file.fd >= 0) ::close(file.fd);
     if (!file.path.empty()) ::unlink(file.path.c_str());
+    forgetOnFatalSignal();
     file = SwapFile{};
 }
 

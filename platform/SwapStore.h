@@ -1,7 +1,9 @@
 // The two swap stores. Expanded memory: a memfd of 16 KB pages, mapped one
 // page at a time into a 16 KB page frame window. The swap file: a new file
 // in the directory for temporary files ($TMPDIR, else /tmp), created with
-// O_CREAT | O_EXCL | O_NOFOLLOW and mode 0600.
+// O_CREAT | O_EXCL | O_NOFOLLOW and mode 0600; while it exists a signal that
+// ends quire removes it (SignalCleanup). A file-size limit below the image
+// makes reserving the pages or writing the file fail, never end quire.
 //
 // SwapMedia is what the swap engine works through: the stores and the
 // arena. The system's media are these functions; a test puts media of its

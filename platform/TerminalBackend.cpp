@@ -13,10 +13,16 @@
 // screen before the screen is given back) costs nothing.
 //
 // Giving the terminal back: leaveFullScreen and the destructor put the
-// terminal's modes and the normal screen back (mouse reporting off). A
-// SIGINT, SIGTERM, SIGHUP or SIGQUIT does the same with async-signal-safe
-// calls and then ends the process with the signal's default action; one that
-// comes in the pause on the normal screen puts the modes back.
+// terminal's modes and the normal screen back (mouse reporting off); taking
+// it again after a program (or a suspend) first resets the modes that one
+// may have left. The screen's writes wait for the terminal as long as it
+// takes, and a signal interrupts them. A SIGINT, SIGTERM, SIGHUP or SIGQUIT
+// gives the terminal back with async-signal-safe calls, writing only what
+// the terminal takes within about a second (a terminal that has stopped
+// reading never holds quire's end), removes the file named for fatal
+// signals (the swap file), and ends the process with the signal's default
+// action; one that comes in the pause on the normal screen puts the modes
+// back.
 #include "platform/TerminalBackend.h"
 
 #include <fcntl.h>
@@ -36,7 +42,10 @@
 #include <optional>
 #include <vector>
 
+#include "pc/Attributes.h"
+#include "pc/CodePage437.h"
 #include "platform/Presenter.h"
+#include "platform/SignalCleanup.h"
 #include "platform/TerminalInput.h"
 #include "platform/TerminalMaps.h"
 #include "platform/TerminfoKeys.h"
@@ -62,7 +71,7 @@ std::string sizeMessage(int columns, int rows) {
 struct SignalRestore {
     // 0: nothing to do; kRestoreScreen: the screen is taken (write `text`,
     // put the modes back); kRestoreModes: a wait on the normal screen has
-    // changed the modes (put them back).
+    // changed the modes (write `pauseText`, put the modes back).
     volatile sig_atomic_t active = 0;
     volatile sig_atomic_t shapeSet = 0;  // the cursor shape was changed: put the default back
     termios shellModes{};
@@ -70,29 +79,99 @@ struct SignalRestore {
     std::size_t length = 0;
     char shapeText[32] = {};
     std::size_t shapeLength = 0;
+    char pauseText[256] = {};
+    std::size_t pauseLength = 0;
 };
 SignalRestore gSignalRestore;
 constexpr sig_atomic_t kRestoreScreen = 1, kRestoreModes = 2;
 
-void writeAllSafe(const char* text, std::size_t length) {
+// How long a signal that ends quire waits for a terminal that does not read.
+constexpr long kRestoreDeadlineMs = 1000;
+
+long msUntil(const timespec& deadline) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+}
+
+// Writes what the terminal takes before `deadline` and never blocks
+// (`fd` is non-blocking): a terminal that has stopped reading gets what
+// fits. False when not all of it went. Async-signal-safe.
+bool writeBeforeDeadline(int fd, const char* text, std::size_t length, const timespec& deadline) {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+        const ssize_t n = ::write(fd, text + done, length - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const long left = msUntil(deadline);
+            if (left <= 0) return false;
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+            continue;
+        }
+        return false;
     }
+    return true;
+}
+
+// The restore bytes for a signal: within the first half of the deadline as
+// the terminal takes them; a terminal that has stopped reading then loses
+// what it has not read yet (a frame it will never need) and gets CAN, which
+// ends any sequence cut short, and the restore bytes again, in the time
+// left. Async-signal-safe.
+void writeRestore(int fd, const char* text, std::size_t length, const timespec& deadline) {
+    timespec half = deadline;
+    half.tv_nsec -= kRestoreDeadlineMs / 2 * 1000000L;
+    while (half.tv_nsec < 0) {
+        half.tv_nsec += 1000000000L;
+        --half.tv_sec;
+    }
+    if (writeBeforeDeadline(fd, text, length, half)) return;
+    ::tcflush(fd, TCOFLUSH);
+    static constexpr char kCancel = '\x18';
+    if (writeBeforeDeadline(fd, &kCancel, 1, deadline)) writeBeforeDeadline(fd, text, length, deadline);
 }
 
 extern "C" void restoreTerminalOnSignal(int sig) {
-    if (gSignalRestore.active) {
-        const int saved = errno;
-        if (gSignalRestore.active == kRestoreScreen) {
-            if (gSignalRestore.shapeSet) writeAllSafe(gSignalRestore.shapeText, gSignalRestore.shapeLength);
-            writeAllSafe(gSignalRestore.text, gSignalRestore.length);
+    const int saved = errno;
+    removeFileForFatalSignal();
+    const sig_atomic_t active = gSignalRestore.active;
+    gSignalRestore.active = 0;  // a second ending signal finds nothing left to do
+    if (active) {
+        // The writes may not wait for the terminal: the descriptor is made
+        // non-blocking for them (and put back, as the shell shares it), and
+        // they end by a deadline.
+        const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+        const bool madeNonBlocking = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+                                     ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+        timespec deadline{};
+        ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += kRestoreDeadlineMs / 1000;
+        deadline.tv_nsec += kRestoreDeadlineMs % 1000 * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_nsec -= 1000000000L;
+            ++deadline.tv_sec;
         }
+        char text[sizeof gSignalRestore.shapeText + sizeof gSignalRestore.text + sizeof gSignalRestore.pauseText];
+        std::size_t length = 0;
+        const auto add = [&](const char* part, std::size_t n) {
+            for (std::size_t i = 0; i < n && length < sizeof text; ++i) text[length++] = part[i];
+        };
+        if (active == kRestoreScreen) {
+            if (gSignalRestore.shapeSet) add(gSignalRestore.shapeText, gSignalRestore.shapeLength);
+            add(gSignalRestore.text, gSignalRestore.length);
+        } else {
+            add(gSignalRestore.pauseText, gSignalRestore.pauseLength);
+        }
+        writeRestore(STDOUT_FILENO, text, length, deadline);
         ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
-        errno = saved;
+        if (madeNonBlocking) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
     }
+    errno = saved;
     // SA_RESETHAND has put back the default action; the signal raised here
     // is delivered, and ends the process, as soon as this handler returns.
     ::raise(sig);
@@ -112,15 +191,15 @@ public:
     bool start(std::string& error);
 
     DisplayInfo display() override;
-    void present(TextScreen& screen) override;
+    void present(const TextScreen& screen, std::span<const ScrollOp> scrolls) override;
     KeyEvent waitKey() override;
     bool keyWaiting() override;
     void delay(int milliseconds) override;
     std::int64_t nowMs() override { return monotonicMs(); }
     void leaveFullScreen() override;
     void enterFullScreen() override;
-    void writeStdout(std::string_view text) override;
-    void waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) override;
+    void writeStdoutLine(std::string_view text) override;
+    KeyEvent waitKeyOnNormalScreen(int row, std::string_view text, TextAttribute attr) override;
     void beep() override;
     void suspend() override;
 
@@ -140,12 +219,22 @@ private:
     std::string mouseOn() const { return options_.mouse ? std::string(kMouseOn) : std::string(); }
     std::string mouseOff() const { return options_.mouse ? std::string(kMouseOff) : std::string(); }
     void showTooSmallNotice(int columns, int rows);
+    // The bytes that end the pause after a program on a terminal of
+    // `now`'s size, with the cursor on the prompt's row, the last: the modes
+    // reset, the cursor at the start of that row and shown.
+    static std::string endOfPauseText(const TerminalCaps& now);
+    // What a signal in that pause sends: the same and a line end.
+    static void setPauseSignalText(const TerminalCaps& now);
 
     TerminalCaps caps_;
     PresenterState state_;
     bool fullScreen_ = false;
     bool noColor_ = false;
     bool modesTaken_ = false;
+    // The terminal has been given away since it was last taken: whatever
+    // had it (a program, the shell while quire was suspended) may have left
+    // modes behind, which taking it again resets.
+    bool givenAway_ = false;
     termios rawModes_{};
 
     // The frame taken by present() and not yet sent, with its scrolls; the
@@ -172,12 +261,11 @@ bool TtyTerminal::start(std::string& error) {
     }
     if (!loadTerminalCaps(std::getenv("TERM"), STDOUT_FILENO, caps_, error)) return false;
     winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
-        ws.ws_col = 0;
-        ws.ws_row = 0;
-    }
-    caps_.columns = ws.ws_col;
-    caps_.rows = ws.ws_row;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+    const TerminalSize size = chooseTerminalSize({ws.ws_row, ws.ws_col}, std::getenv("LINES"), std::getenv("COLUMNS"),
+                                                 terminfoSize());
+    caps_.columns = size.columns;
+    caps_.rows = size.rows;
     if (caps_.columns < kMinColumns || caps_.rows < kMinRows) {
         error = sizeMessage(caps_.columns, caps_.rows);
         return false;
@@ -212,7 +300,10 @@ TtyTerminal::~TtyTerminal() {
 void TtyTerminal::installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = restoreTerminalOnSignal;
+    // One restore at a time: the other ending signals wait for it (and
+    // then find the process gone).
     sigemptyset(&action.sa_mask);
+    for (const int sig : kHandledSignals) sigaddset(&action.sa_mask, sig);
     action.sa_flags = SA_RESETHAND;
     for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) sigaction(kHandledSignals[i], &action, &oldActions_[i]);
     signalsInstalled_ = true;
@@ -235,6 +326,7 @@ void TtyTerminal::updateSignalText() {
     std::memcpy(gSignalRestore.text, restore.data(), gSignalRestore.length);
     gSignalRestore.shapeLength = std::min(caps_.resetShape.size(), sizeof gSignalRestore.shapeText);
     std::memcpy(gSignalRestore.shapeText, caps_.resetShape.data(), gSignalRestore.shapeLength);
+    setPauseSignalText(caps_);
     gSignalRestore.active = fullScreen_ ? kRestoreScreen : 0;
 }
 
@@ -252,13 +344,10 @@ DisplayInfo TtyTerminal::display() {
     return info;
 }
 
-void TtyTerminal::present(TextScreen& screen) {
-    if (!fullScreen_) {
-        screen.pendingScrolls.clear();
-        return;
-    }
-    pendingScrolls_.insert(pendingScrolls_.end(), screen.pendingScrolls.begin(), screen.pendingScrolls.end());
-    screen.pendingScrolls.clear();
+void TtyTerminal::present(const TextScreen& screen, std::span<const ScrollOp> scrolls) {
+    // Given back, the terminal shows none of it: the next frame is painted whole.
+    if (!fullScreen_) return;
+    pendingScrolls_.insert(pendingScrolls_.end(), scrolls.begin(), scrolls.end());
     pending_.rows = screen.rows;
     pending_.cells = screen.cells;
     pending_.cursorX = screen.cursorX;
@@ -419,81 +508,118 @@ void TtyTerminal::leaveFullScreen() {
     havePending_ = false;
     pendingScrolls_.clear();
     if (!fullScreen_) return;
-    gSignalRestore.active = 0;
     gSignalRestore.shapeSet = 0;
+    // A signal while these bytes wait for the terminal still finds the
+    // screen taken, and gives it back itself.
     send(mouseOff() + planLeave(caps_, state_));
     if (modesTaken_) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
+    gSignalRestore.active = 0;
     modesTaken_ = false;
     fullScreen_ = false;
+    givenAway_ = true;
 }
 
 void TtyTerminal::enterFullScreen() {
     if (fullScreen_) return;
     setRawModes();
     fullScreen_ = true;
-    send(planEnter(caps_, state_) + mouseOn());
+    send((givenAway_ ? planEnterAgain(caps_, state_) : planEnter(caps_, state_)) + mouseOn());
+    givenAway_ = false;
     checkSize_ = true;
     updateSignalText();
 }
 
-// The pause after a program run: the prompt in ANSI colours under the
-// program's output, one key read in non-canonical mode without echo, the
-// modes put back; a signal meanwhile puts them back too.
-void TtyTerminal::waitKeyOnNormalScreen(std::string_view text, TextAttribute attr) {
-    if (fullScreen_) {
-        waitKey();
-        return;
+std::string TtyTerminal::endOfPauseText(const TerminalCaps& now) {
+    return planModeReset(now) + planRegionReset(now) + now.format(now.cup, now.rows - 1, 0) + now.cnorm;
+}
+
+void TtyTerminal::setPauseSignalText(const TerminalCaps& now) {
+    const std::string pause = endOfPauseText(now) + "\r\n";
+    gSignalRestore.pauseLength = std::min(pause.size(), sizeof gSignalRestore.pauseText);
+    std::memcpy(gSignalRestore.pauseText, pause.data(), gSignalRestore.pauseLength);
+}
+
+// The pause after a program run: the prompt in ANSI colours on the given
+// row, under the program's output, the cursor hidden; one key read in
+// non-canonical mode without echo; the modes put back; a signal meanwhile
+// puts them back too.
+KeyEvent TtyTerminal::waitKeyOnNormalScreen(int row, std::string_view text, TextAttribute attr) {
+    if (fullScreen_) return waitKey();
+    // The size now (the terminal may have been resized while the program
+    // ran; taking the screen again reports that as a resize): the prompt
+    // stays on the screen.
+    winsize ws{};
+    const bool sized = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
+    TerminalCaps now = caps_;
+    if (sized) {
+        now.columns = ws.ws_col;
+        now.rows = ws.ws_row;
+        setPauseSignalText(now);
     }
+    row = std::clamp(row, 1, now.rows);
+    // First the modes that leave the cursor where the program left it, so
+    // that what follows is written as it is meant.
+    std::string out = now.civis + planModeReset(now);
     // The program's output may not have ended its last line. A full line of
     // blanks then "\r" leaves the cursor at the start of the line it stood on
     // when that was at its first column (the wrap is deferred at the last
-    // one), and at the start of the next line otherwise: the prompt always
-    // gets a line of its own.
-    std::string out;
-    winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
-        out.assign(ws.ws_col, ' ');
+    // one), and at the start of the next line otherwise: the prompt never
+    // stands on the output's last line.
+    if (sized) {
+        out.append(ws.ws_col, ' ');
         out.push_back('\r');
     }
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]) + ";" +
-           std::to_string(40 + kAnsi[bg]) + "m";
-    out.append(text);
+    // The scroll region and origin mode go back without losing the cursor's
+    // line (DECSC/DECRC around them), so the prompt's row is the screen's.
+    out += planRegionResetInPlace(now);
+    out += now.format(now.cup, row - 1, 0) + now.el;
+    const int fg = foregroundOf(attr), bg = backgroundOf(attr);
+    out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + ansiColour(fg & 7)) + ";" +
+           std::to_string(40 + ansiColour(bg)) + "m";
+    out += glyphsToUtf8(text);  // no byte of a book reaches the terminal as itself
     out.append("\x1b[0m");
-    writeStdout(out);
     termios saved{};
     const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    gSignalRestore.active = kRestoreModes;
     if (tty) {
         termios raw = saved;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        gSignalRestore.active = kRestoreModes;
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
-    // One key through the key reader (a key's whole sequence is one key); a
-    // terminal that has gone away ends the wait, and the next read reports it.
+    send(out);
+    // One key through the key reader (a key's whole sequence is one key);
+    // Ctrl+C is a break, as at every other wait; a terminal that has gone
+    // away ends the wait as a hangup.
+    KeyEvent e;
     for (;;) {
         const TerminalInput::Result r = input_->next(-1);
-        if (r.outcome == TerminalInput::Outcome::Key) break;
+        if (r.outcome == TerminalInput::Outcome::Key) {
+            if (r.key.kind == TerminalKey::Kind::Break) e.kind = KeyEvent::Kind::Break;
+            if (r.key.kind == TerminalKey::Kind::Key) {
+                e.code = r.key.key.code;
+                e.extended = r.key.key.extended;
+            }
+            break;
+        }
         if (r.outcome == TerminalInput::Outcome::Ended) {
-            KeyEvent e;
             e.kind = KeyEvent::Kind::Hangup;
-            pendingEvents_.push_back(e);
             break;
         }
     }
-    if (tty) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        gSignalRestore.active = 0;
-    }
-    writeStdout("\r\n");
+    // The prompt's line ends; the modes the program left are gone on the
+    // normal screen too, for a way out from here.
+    send("\r\n" + endOfPauseText(now));
+    if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    gSignalRestore.active = 0;
+    return e;
 }
 
-void TtyTerminal::writeStdout(std::string_view text) {
+void TtyTerminal::writeStdoutLine(std::string_view text) {
     flush();
-    send(text);
+    // Every byte as its glyph: no byte of a book reaches the terminal as itself.
+    send(glyphsToUtf8(text) + "\r\n");
 }
 
 void TtyTerminal::suspend() {
@@ -511,9 +637,7 @@ void TtyTerminal::suspend() {
     if (wasFullScreen) {
         enterFullScreen();
         if (haveLast_) {
-            TextScreen copy = last_;
-            copy.pendingScrolls.clear();
-            present(copy);
+            present(last_, {});
             flush();
         }
     }

@@ -1,6 +1,6 @@
-// The pure tables behind the terminal backend, kept apart from the curses
-// header so that they can be tested without a terminal:
-//  - code page 437 glyphs as Unicode characters (and back, for typed keys);
+// The pure tables behind the terminal backend, kept apart from the terminal
+// code so that they can be tested without a terminal (the code page 437
+// glyphs they show are pc/CodePage437's):
 //  - PC attribute bytes as terminal colour pairs, colour indices and text
 //    attributes, for each kind of terminal colour support;
 //  - terminal keys (terminfo capability names and plain characters) as PC
@@ -12,23 +12,16 @@
 #include <span>
 #include <string_view>
 
+#include "pc/Attributes.h"
 #include "pc/Keys.h"
 #include "platform/Backend.h"
 #include "platform/TextScreen.h"
 
 namespace quire {
 
-// ---- Glyphs -------------------------------------------------------------------
-// The Unicode character that shows code page 437 byte `code`, control codes
-// 00h-1Fh and 7Fh included (00h and FFh show as blanks).
-char32_t cp437ToUnicode(std::uint8_t code);
-// The code page 437 byte for a typed Unicode character, if it has one
-// (ASCII maps to itself).
-std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
-
 // ---- Colours ------------------------------------------------------------------
 // Text attributes a cell needs besides its colour pair (our own bits; the
-// backend turns them into curses attributes).
+// presenter turns them into the terminal's attribute sequences).
 enum : unsigned {
     kStyleBold = 1u << 0,
     kStyleBlink = 1u << 1,
@@ -52,8 +45,6 @@ struct PairColours {
 
 // PC colour 0..15 as an index of the 256-colour palette (exact VGA colours).
 int vgaPaletteIndex(int pcColour);
-// PC colour 0..15 as an ANSI colour 0..15 (bits 0 and 2 swap; 8 stays bright).
-int ansiColour(int pcColour);
 
 // What the terminal's colours allow: 256 colours and 256 pairs, 16 colours
 // and 256 pairs, 8 colours and 64 pairs, or none.

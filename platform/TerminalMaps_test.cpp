@@ -1,8 +1,7 @@
-// Tests of the terminal backend's pure tables: glyphs, colours and keys.
+// Tests of the terminal backend's pure tables: colours and keys.
 #include "platform/TerminalMaps.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <set>
 #include <string>
@@ -10,70 +9,7 @@
 namespace quire {
 namespace {
 
-// ---- Glyphs -------------------------------------------------------------------
-
-TEST(Cp437Glyphs, Anchors) {
-    struct Case {
-        std::uint8_t code;
-        char32_t expected;
-    };
-    const Case cases[] = {
-        {0x00, 0x0020}, {0x01, 0x263A}, {0x0A, 0x25D9}, {0x15, 0x00A7}, {0x18, 0x2191}, {0x19, 0x2193},
-        {0x1F, 0x25BC}, {0x20, 0x0020}, {0x41, 'A'},    {0x7E, '~'},    {0x7F, 0x2302}, {0x80, 0x00C7},
-        {0xAE, 0x00AB}, {0xAF, 0x00BB}, {0xB0, 0x2591}, {0xB3, 0x2502}, {0xC4, 0x2500}, {0xC9, 0x2554},
-        {0xCD, 0x2550}, {0xDB, 0x2588}, {0xDF, 0x2580}, {0xE1, 0x00DF}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(static_cast<std::uint32_t>(cp437ToUnicode(c.code)), static_cast<std::uint32_t>(c.expected))
-            << "code " << int(c.code);
-}
-
-TEST(Cp437Glyphs, NoControlCharactersAndAllDistinctButTheBlanks) {
-    std::set<char32_t> seen;
-    for (int code = 0; code < 256; ++code) {
-        const char32_t ch = cp437ToUnicode(static_cast<std::uint8_t>(code));
-        EXPECT_FALSE(ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) << "code " << code << " is a control character";
-        if (code != 0x00) {
-            EXPECT_TRUE(seen.insert(ch).second) << "code " << code << " repeats a glyph";
-        }
-    }
-}
-
-// The upper half agrees with the system's own code page 437 converter.
-TEST(Cp437Glyphs, UpperHalfAgreesWithIconv) {
-    iconv_t cd = iconv_open("UTF-32LE", "CP437");
-    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "the C library has no CP437 converter";
-    for (int code = 0x80; code <= 0xFF; ++code) {
-        char in = static_cast<char>(code);
-        unsigned char out[4] = {};
-        char* inp = &in;
-        char* outp = reinterpret_cast<char*>(out);
-        std::size_t inLeft = 1, outLeft = 4;
-        ASSERT_NE(iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<std::size_t>(-1)) << code;
-        const std::uint32_t expected = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<std::uint32_t>(out[3]) << 24);
-        EXPECT_EQ(static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(code))), expected)
-            << "code " << code;
-    }
-    iconv_close(cd);
-}
-
-TEST(Cp437Glyphs, TypedCharactersBackToCodes) {
-    EXPECT_EQ(unicodeToCp437(U'a'), std::optional<std::uint8_t>('a'));
-    EXPECT_EQ(unicodeToCp437(0x00E9), std::optional<std::uint8_t>(0x82));  // é
-    EXPECT_EQ(unicodeToCp437(0x00DF), std::optional<std::uint8_t>(0xE1));  // ß
-    EXPECT_EQ(unicodeToCp437(0x00A0), std::optional<std::uint8_t>(0xFF));
-    EXPECT_EQ(unicodeToCp437(0x20AC), std::nullopt);  // € is not in the code page
-    for (int code = 0x80; code <= 0xFF; ++code)
-        EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<std::uint8_t>(code))),
-                  std::optional<std::uint8_t>(static_cast<std::uint8_t>(code)));
-}
-
 // ---- Colours ------------------------------------------------------------------
-
-TEST(Colours, PcToAnsiSwapsRedAndBlue) {
-    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(ansiColour(pc), expected[pc]) << pc;
-}
 
 TEST(Colours, VgaPaletteIndices) {
     const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
@@ -235,7 +171,7 @@ TEST(KeyDecoding, Characters) {
         {26, {KeyAction::Suspend, {}}},
         {27, {KeyAction::Escape, {27, false}}},
         {'\r', {KeyAction::Key, {13, false}}},
-        {'\n', {KeyAction::Key, {13, false}}},
+        {'\n', {KeyAction::Key, {10, false}}},  // Ctrl+J is no Enter
         {127, {KeyAction::Key, {8, false}}},
         {8, {KeyAction::Key, {8, false}}},
         {9, {KeyAction::Key, {9, false}}},

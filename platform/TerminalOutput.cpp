@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -148,6 +149,38 @@ bool loadTerminalCaps(const char* term, int fd, TerminalCaps& caps, std::string&
     const int pairs = tigetnum("pairs");
     caps.depth = colourDepthFor(colours >= 8 && !caps.setaf.empty() && !caps.setab.empty(), colours, pairs);
     return true;
+}
+
+namespace {
+
+// A positive decimal number that fits an int, or 0.
+int sizeValue(const char* text) {
+    if (text == nullptr || *text == '\0') return 0;
+    long value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        value = value * 10 + (*p - '0');
+        if (value > 100000) return 0;
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+TerminalSize chooseTerminalSize(TerminalSize reported, const char* lines, const char* columns, TerminalSize terminfo) {
+    if (reported.rows > 0 && reported.columns > 0) return reported;
+    TerminalSize size;
+    size.rows = sizeValue(lines) > 0 ? sizeValue(lines) : std::max(terminfo.rows, 0);
+    size.columns = sizeValue(columns) > 0 ? sizeValue(columns) : std::max(terminfo.columns, 0);
+    return size;
+}
+
+TerminalSize terminfoSize() {
+    TerminalSize size;
+    if (cur_term == nullptr) return size;
+    size.rows = std::max(tigetnum("lines"), 0);
+    size.columns = std::max(tigetnum("cols"), 0);
+    return size;
 }
 
 bool writeToTerminal(int fd, std::string_view bytes) {

@@ -18,6 +18,20 @@ bool loadTerminalCaps(const char* term, int fd, TerminalCaps& caps, std::string&
 // A string capability of the loaded entry (empty where it has none), padding removed.
 std::string capabilityString(const char* name);
 
+struct TerminalSize {
+    int rows = 0;
+    int columns = 0;
+    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+// The terminal's size: as the terminal reports it; where it reports none (a
+// 0 in either, as some serial lines and containers do), the numbers in
+// LINES and COLUMNS (`lines`, `columns`: the variables' values, null when
+// unset), each one that is not a positive number replaced by the terminfo
+// entry's (`terminfo`).
+TerminalSize chooseTerminalSize(TerminalSize reported, const char* lines, const char* columns, TerminalSize terminfo);
+// lines and cols of the loaded entry (0 where it has none).
+TerminalSize terminfoSize();
+
 // Writes all of `bytes` to `fd` (one write unless the terminal takes less);
 // false when the terminal is gone.
 bool writeToTerminal(int fd, std::string_view bytes);

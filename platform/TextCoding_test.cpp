@@ -1,5 +1,5 @@
-// Tests of the text-file coding: code page 437 written as UTF-8, and a text
-// file read as UTF-8 or as code page 437 bytes.
+// Tests of the text-file coding: a text file read as UTF-8 or as code page
+// 437 bytes.
 #include "platform/TextCoding.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +12,6 @@ struct Case {
     std::string in;
     std::string out;
 };
-
-TEST(TextCoding, Cp437ToUtf8) {
-    for (const Case& c : {
-             Case{"ascii", "plain text", "plain text"},
-             Case{"box", "\xDA\xC4\xBF\xB3\xCD", "\u250C\u2500\u2510\u2502\u2550"},
-             Case{"letters", "caf\x82 \xE1", "caf\u00E9 \u00DF"},
-             Case{"tab_and_line_ends_pass", "a\tb\r\n", "a\tb\r\n"},
-             Case{"control_glyphs", "\x15\x18\x1A\x7F", "\u00A7\u2191\u2192\u2302"},
-         }) {
-        EXPECT_EQ(cp437ToUtf8(c.in), c.out) << c.name;
-    }
-}
 
 TEST(TextCoding, TextFileToCp437) {
     for (const Case& c : {

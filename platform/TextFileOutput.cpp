@@ -12,7 +12,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/TextCoding.h"
+#include "pc/CodePage437.h"
 
 namespace quire {
 namespace {
@@ -193,7 +193,7 @@ bool TextFileOutput::write(std::string_view bytes) {
 }
 
 bool TextFileOutput::writeText(std::string_view cp437) {
-    return write(form_ == TextForm::Linux ? std::string_view(cp437ToUtf8(cp437)) : cp437);
+    return write(form_ == TextForm::Linux ? std::string_view(screenTextToUtf8(cp437)) : cp437);
 }
 
 bool TextFileOutput::endLine() { return write(form_ == TextForm::Linux ? "\n" : "\r\n"); }

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace quire {
+#include "pc/Attributes.h"
 
-using TextAttribute = std::uint8_t;
+namespace quire {
 
 constexpr int kScreenColumns = 80;
 
@@ -51,7 +51,8 @@ struct TextScreen {
     bool blinkEnabled = true;
     std::uint8_t videoMode = 3;
 
-    // Scrolls since the last present, in order.
+    // Scrolls since the last present, in order; the console hands them to
+    // the backend beside the screen and then clears them (presentScreen).
     std::vector<ScrollOp> pendingScrolls;
 
     void resize(int newRows) {

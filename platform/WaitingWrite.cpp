@@ -2,8 +2,9 @@
 // between the steps whether to go on.
 #include "platform/WaitingWrite.h"
 
+#include "platform/HeldSignals.h"
+
 #include <poll.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,40 +12,6 @@
 
 namespace quire {
 namespace {
-
-// Blocks SIGPIPE and SIGXFSZ for the life of the object; a signal that the
-// writes raised (and that was not pending before) is taken away again, so
-// it never reaches the process's handler.
-class HeldSignals {
-public:
-    HeldSignals() {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGPIPE);
-        sigaddset(&set_, SIGXFSZ);
-        pthread_sigmask(SIG_BLOCK, &set_, &oldMask_);
-        sigpending(&pendingBefore_);
-    }
-    ~HeldSignals() {
-        sigset_t pending;
-        sigpending(&pending);
-        for (const int sig : {SIGPIPE, SIGXFSZ}) {
-            if (sigismember(&pending, sig) == 1 && sigismember(&pendingBefore_, sig) != 1) {
-                sigset_t one;
-                sigemptyset(&one);
-                sigaddset(&one, sig);
-                const timespec zero{0, 0};
-                while (sigtimedwait(&one, nullptr, &zero) < 0 && errno == EINTR) {
-                }
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
-    }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-
-private:
-    sigset_t set_, oldMask_, pendingBefore_;
-};
 
 void pause(int milliseconds) {
     timespec t{0, milliseconds * 1000000L};

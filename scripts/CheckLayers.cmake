@@ -5,6 +5,9 @@
 #   QUIRE_RULES  "layer=below1,below2|layer=..." with each layer's direct uses
 # The uses are followed down to their own uses, so a layer may include any
 # folder under it. Unit tests (*_test.cpp) may include tests/support too.
+# A layer is a folder, or a folder of a folder ("tools/quire-make"): an
+# include belongs to the layer whose folder begins its path, else to the
+# folder of its first part.
 cmake_policy(VERSION 3.22)
 string(REPLACE "|" ";" rules "${QUIRE_RULES}")
 set(layers)
@@ -41,6 +44,12 @@ foreach(layer ${layers})
       if(folder STREQUAL header)
         continue()  # a header beside the file, or a generated one
       endif()
+      foreach(candidate ${layers})
+        string(FIND "${header}" "${candidate}/" at)
+        if(at EQUAL 0)
+          set(folder ${candidate})
+        endif()
+      endforeach()
       if(folder STREQUAL "tests" AND file MATCHES "_test\\.cpp$")
         continue()
       endif()

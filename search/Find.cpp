@@ -56,7 +56,7 @@ void showHit(Viewer& v, SearchState& s, int line, int pos) {
     const int length = static_cast<int>(s.searchText.size());
     for (const int x : shownColumns(v, line, pos, length)) {
         const std::uint8_t ch = readScreenChar(v.con, x, row);
-        writeAttrText(v.con, x, row, v.findHighlightAttr, std::string(1, static_cast<char>(ch)));
+        writeAttrText(v.con, x, row, s.findHighlightAttr, std::string(1, static_cast<char>(ch)));
     }
     clearLineKind(v.decoder);
     drawStatusBars(v);
@@ -107,13 +107,19 @@ std::vector<int> shownColumns(const Viewer& v, int n, int pos, int length) {
     return out;
 }
 
+void startSearch(const Viewer& v, SearchState& s) {
+    s.searchGlobal = true;
+    s.searchText.clear();
+    s.findHighlightAttr = isColourDisplay(v.con) ? composeAttribute(0, 3) : composeAttribute(0, 7);
+}
+
 void findText(Viewer& v, SearchState& s, bool isRepeat) {
     if (isRepeat) {
         scan(v, s, s.resumeLine, true);
         return;
     }
     const std::optional<std::string> text = askText(v, "Text to find: ", s.searchText);
-    v.st.enterRepeats = text.has_value();
+    s.enterRepeats = text.has_value();
     if (!text) {
         drawStatusBars(v);
         return;

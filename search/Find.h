@@ -17,6 +17,10 @@
 
 namespace quire {
 
+// Find's part of start-up, after the core's: no text yet, the global scope,
+// and the highlight for the display.
+void startSearch(const Viewer& v, SearchState& s);
+
 // The find command: a new find (prompt and scope question) or a repeat from
 // the line after the last hit in the same scope.
 void findText(Viewer& v, SearchState& s, bool isRepeat);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/ViewerHarness.h"
+#include "tests/support/CoreHarness.h"
 #include "viewer/TextWindow.h"
 
 namespace quire::testing {
@@ -75,8 +75,8 @@ TEST_P(ShownColumns, MatchWindowDrawing) {
     } else {
         b.line(c.bytes);
     }
-    ViewerHarness h(b.build());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(b.build());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     h.v.st.horizontalOffset = static_cast<std::uint8_t>(c.shift);
     drawPage(h.v);
     EXPECT_EQ(shownColumns(h.v, 1, c.pos, c.length), c.columns) << c.name;

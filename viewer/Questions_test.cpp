@@ -1,7 +1,7 @@
 // Status-row questions and the current-section lookup.
 #include <gtest/gtest.h>
 
-#include "tests/support/ViewerHarness.h"
+#include "tests/support/CoreHarness.h"
 #include "viewer/Questions.h"
 #include "viewer/TextWindow.h"
 
@@ -9,8 +9,8 @@ namespace quire::testing {
 namespace {
 
 TEST(AskText, EscAndEnterReturnTheStartingText) {
-    ViewerHarness h(numberedBook(50).build());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(numberedBook(50).build());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     // Esc cancels: no answer, and the caller keeps its starting text.
     h.backend.keys("abc").key(27);
     EXPECT_EQ(askText(h.v, "Text to find: ", "start"), std::nullopt);
@@ -24,8 +24,8 @@ TEST(AskText, EscAndEnterReturnTheStartingText) {
 }
 
 TEST(AskSingleKey, EnterTakesDefaultExtendedKeysIgnored) {
-    ViewerHarness h(numberedBook(50).build());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(numberedBook(50).build());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     h.backend.key(13);
     EXPECT_EQ(askSingleKey(h.v, " <A>ppend or <O>verwrite ? ", "AO\x1B", 'A'), std::optional<std::uint8_t>('A'));
     EXPECT_EQ(h.backend.presented.cursorX, 28);
@@ -45,8 +45,8 @@ TEST(CurrentSection, Lookup) {
         b.section(std::nullopt);
         for (int i = 0; i < 9; ++i) b.line("text");
     }
-    ViewerHarness h(b.build());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(b.build());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     // Sections start at 6, 16, 26, 36, 46; the book has 54 lines.
     struct Case {
         int top, first, last, section;
@@ -61,8 +61,8 @@ TEST(CurrentSection, Lookup) {
 }
 
 TEST(CurrentSection, BookWithoutSectionsIsOneSection) {
-    ViewerHarness h(numberedBook(40).build());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(numberedBook(40).build());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     h.v.st.topLine = 20;
     EXPECT_EQ(currentSectionFirst(h.v), 1);
     EXPECT_EQ(h.v.st.currentSection, 0);
@@ -74,8 +74,8 @@ TEST(CurrentSection, OneSectionBeforeItsStart) {
     b.packed(false).line("a").line("b");
     b.section("S");
     b.line("c");
-    ViewerHarness h(b.build());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(b.build());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     EXPECT_EQ(currentSectionFirst(h.v), 4);
     EXPECT_EQ(currentSectionLast(h.v), 4);
 }

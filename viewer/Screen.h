@@ -1,7 +1,7 @@
 // Taking and giving back the screen: the video mode and display adapter, the
-// colour scheme of the book or of the command line, the help file lookup,
-// the core's part of start-up, a new terminal height, and the screen handed
-// back before every end (and taken again after a program has run).
+// colour scheme of the book or of the command line, the core's part of
+// start-up, a new terminal height, and the screen handed back before every
+// end (and taken again after a program has run).
 #pragma once
 
 #include <string>
@@ -15,8 +15,9 @@ namespace quire {
 // there, reporting a failure as success).
 inline constexpr int kExitBadCommandLine = 2;
 
-// The core's start-up: screen, colours, help file, the cleared screen and the
-// window at line 1. Draws nothing of the book; the caller shows the first
+// The core's start-up: screen, colours, the cleared screen and the window at
+// line 1 (the find highlight, the help file and the menu choice are started
+// by their subsystems). Draws nothing of the book; the caller shows the first
 // screen (the section menu, or the bars and the text).
 void initViewer(Viewer& v);
 void setUpScreen(Viewer& v);
@@ -28,8 +29,5 @@ void handleResize(Viewer& v);
 // Reads a scheme parameter the way the command line does (first six
 // characters, leading spaces, sign, decimal or $hex); false if not a number.
 bool parseSchemeNumber(const std::string& text, long& value);
-// Full path of HELP.DOC (current directory, then ".:" + PATH, then the
-// executable's directory and its ../share/quire), or empty.
-std::string findHelpFile(const ViewerSetup& setup);
 
 }  // namespace quire

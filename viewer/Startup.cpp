@@ -1,11 +1,10 @@
 // Start-up and shutdown of the viewer core: screen preparation, the colour
-// scheme of the book or of the command line, the help file lookup, a new
-// terminal height, and giving the screen back before every end.
+// scheme of the book or of the command line, a new terminal height, and
+// giving the screen back before every end.
 #include <cctype>
 #include <utility>
 #include <string>
 
-#include "platform/Files.h"
 #include "viewer/Colours.h"
 #include "viewer/Screen.h"
 #include "viewer/StatusBar.h"
@@ -80,7 +79,8 @@ void applyCommandLineScheme(Viewer& v) {
             enableBlink(v.con, v.adapterKind);
             showCursor(v.con);
             v.con.backend.leaveFullScreen();
-            v.con.backend.writeStdout("\nValid colours 0..18\n");
+            v.con.backend.writeStdoutLine("");
+            v.con.backend.writeStdoutLine("Valid colours 0..18");
             endProgram(kExitBadCommandLine);
         }
         selectColourScheme(v, static_cast<int>(n));
@@ -91,20 +91,6 @@ void applyCommandLineScheme(Viewer& v) {
     } else {
         v.messageAttr = composeAttribute(15, 0);
     }
-}
-
-std::string findHelpFile(const ViewerSetup& setup) {
-    std::vector<std::string> dirs{"."};
-    for (const std::string& d : splitSearchPath(".:" + setup.pathValue)) dirs.push_back(d);
-    if (!setup.executableDir.empty()) {
-        dirs.push_back(setup.executableDir);
-        // Where an installed quire keeps it: PREFIX/share/quire beside PREFIX/bin.
-        dirs.push_back(setup.executableDir + "/../share/quire");
-    }
-    // The first directory in this order that has the file, the exact
-    // spelling before any other in each.
-    const std::string found = findFileInDirectories(dirs, "HELP.DOC");
-    return found.empty() ? found : fullPath(found);
 }
 
 void initViewer(Viewer& v) {
@@ -118,20 +104,17 @@ void initViewer(Viewer& v) {
     v.st.horizontalOffset = 0;
     useNormalAttr(v);
     if (isColourDisplay(con)) {
-        v.findHighlightAttr = composeAttribute(0, 3);
         chooseMessageAttr(v);
     } else {
-        v.findHighlightAttr = composeAttribute(0, 7);
         v.messageAttr = composeAttribute(15, 0);
     }
     if ((v.markAttr & 0xF0) == (v.colours.normalAttr & 0xF0)) v.markAttr = composeAttribute(7, 0);
-    v.helpPath = findHelpFile(v.setup);
-    // Help is always at hand: HELP.DOC where it was found, else the built-in text.
+    // Help is always at hand: HELP.DOC where the help viewer finds one, else
+    // the built-in text.
     v.helpFound = true;
     fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, 7, 0, ' ');
     hideCursor(con);
     v.st.topLine = 1;
-    v.st.menuChoice = 1;
     v.margin.assign(v.book.leftMargin(), ' ');
 }
 
@@ -142,7 +125,7 @@ void restoreScreen(Viewer& v) {
     setTextWindow(con, 1, 1, kScreenColumns, screenBottomRow(con));
     setTextAttr(con, v.startAttr);
     clearScreen(con);
-    con.backend.present(con.screen);
+    presentScreen(con);
     con.backend.leaveFullScreen();
     v.screenGivenBack = true;
 }

@@ -2,7 +2,7 @@
 // the bottom-bar message.
 #include <gtest/gtest.h>
 
-#include "tests/support/ViewerHarness.h"
+#include "tests/support/CoreHarness.h"
 #include "viewer/StatusBar.h"
 
 namespace quire::testing {
@@ -33,9 +33,8 @@ TEST(TopBar, RightPartDependsOnTitlesAndHelp) {
     };
     for (const Case& c : {Case{0, false, " <H>elp, <I>nfo "}, Case{0, true, " <H>elp, <I>nfo "},
                           Case{1, false, "<M>enu, <I>nfo "}, Case{3, true, " F1, <M>enu, <I>nfo "}}) {
-        ViewerHarness h(titledBook(c.titles).build());
-        if (c.titles >= 2) h.backend.key('C');  // leaves the section menu opened at start-up
-        ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+        CoreHarness h(titledBook(c.titles).build());
+        ASSERT_EQ(h.start(), CoreHarness::kRunning);
         h.v.helpFound = c.help;
         drawStatusBars(h.v);
         const std::string top = h.liveRow(1);
@@ -45,9 +44,8 @@ TEST(TopBar, RightPartDependsOnTitlesAndHelp) {
 }
 
 TEST(TopBar, SectionTitleCentredBetweenLimits) {
-    ViewerHarness h(titledBook(2).build());
-    h.backend.key('C');  // leaves the section menu opened at start-up
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(titledBook(2).build());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     // The tests may run where a HELP.DOC lies; the first half is without one.
     h.v.helpFound = false;
     drawStatusBars(h.v);
@@ -66,9 +64,8 @@ TEST(TopBar, LongerTitleIsReplacedCleanly) {
     for (int k = 0; k < 30; ++k) b.line("text");
     b.section("Short");
     for (int k = 0; k < 30; ++k) b.line("text");
-    ViewerHarness h(b.build());
-    h.backend.key('C');  // leaves the section menu opened at start-up
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(b.build());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     h.v.st.topLine = h.book.sectionStart(2);
     showPosition(h.v);
     const std::string top = h.liveRow(1);
@@ -86,8 +83,8 @@ TEST(BottomBar, OutputKeysFollowThePermission) {
                           Case{3, std::string(19, ' ')}}) {
         BookBuilder b = titledBook(0);
         b.outputPermission(static_cast<std::uint8_t>(c.permission));
-        ViewerHarness h(b.build());
-        ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+        CoreHarness h(b.build());
+        ASSERT_EQ(h.start(), CoreHarness::kRunning);
         std::string keys = c.keys;
         keys.resize(19, ' ');
         EXPECT_EQ(h.liveRow(25).substr(53, 19), keys) << c.permission;
@@ -96,8 +93,8 @@ TEST(BottomBar, OutputKeysFollowThePermission) {
 }
 
 TEST(Message, CutAtEightyAndWaitsForAKey) {
-    ViewerHarness h(titledBook(0).build());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(titledBook(0).build());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     const std::string bar = h.liveRow(25);
     h.backend.key('k');
     showMessage(h.v, std::string(100, 'm'));

@@ -43,17 +43,18 @@ struct RowWriter {
     }
 };
 
-// Lays out (and with a console, draws) book line n in screen row r. The
-// line's bytes are read as items by the line reader, with the kind rule and
-// the stored-bytes prefix rule of the text window.
-void renderRow(const Viewer& v, RowWriter out, int n) {
+// Lays out (and with a console, draws) book line n in screen row r; a line
+// past lineCount is blank unless `drawPastEnd`. The line's bytes are read as
+// items by the line reader, with the kind rule and the stored-bytes prefix
+// rule of the text window.
+void renderRow(const Viewer& v, RowWriter out, int n, bool drawPastEnd) {
     const BookImage& book = v.book;
     const bool marked = v.st.markOn && v.st.markFirst <= n && n <= v.st.markLast;
     TextAttribute cur = marked ? v.markAttr : v.colours.normalAttr;
     std::uint8_t cutChar = ' ';
     TextAttribute cutAttr = cur;
 
-    if (n > v.st.lineCount && !v.drawPastEnd) {
+    if (n > v.st.lineCount && !drawPastEnd) {
         out.run(1, cur, ' ', kScreenColumns);
         return;
     }
@@ -180,11 +181,13 @@ void renderRow(const Viewer& v, RowWriter out, int n) {
 
 }  // namespace
 
-void drawTextRow(Viewer& v, int n, int r) { renderRow(v, RowWriter{&v.con, r, nullptr}, n); }
+void drawTextRow(Viewer& v, int n, int r, bool drawPastEnd) {
+    renderRow(v, RowWriter{&v.con, r, nullptr}, n, drawPastEnd);
+}
 
 std::vector<int> textRowColumns(const Viewer& v, int n) {
     std::vector<int> columns;
-    renderRow(v, RowWriter{nullptr, 0, &columns}, n);
+    renderRow(v, RowWriter{nullptr, 0, &columns}, n, false);
     return columns;
 }
 

@@ -13,7 +13,10 @@
 
 namespace quire {
 
-void drawTextRow(Viewer& v, int line, int row);
+// Draws book line `line` in screen row `row`. A line past lineCount is a
+// blank row unless `drawPastEnd` is set (the section menu draws the menu
+// lines stored after the last line so).
+void drawTextRow(Viewer& v, int line, int row, bool drawPastEnd = false);
 // For each character of line n's text without toggles (as lineText gives
 // it), the screen column where drawTextRow shows it now, or 0 where it is not
 // shown (hidden prefix, hidden character, shifted out, cut at the right edge,

@@ -2,7 +2,7 @@
 // marks, cuts at column 80, tabs, letter groups, hidden prefixes, cell lines.
 #include <gtest/gtest.h>
 
-#include "tests/support/ViewerHarness.h"
+#include "tests/support/CoreHarness.h"
 #include "viewer/TextWindow.h"
 
 namespace quire::testing {
@@ -16,8 +16,8 @@ struct DrawnRow {
 };
 
 DrawnRow drawLine(BookBuilder& b, int shift = 0, int line = 1) {
-    ViewerHarness h(b.build());
-    EXPECT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(b.build());
+    EXPECT_EQ(h.start(), CoreHarness::kRunning);
     h.v.st.horizontalOffset = static_cast<std::uint8_t>(shift);
     drawTextRow(h.v, line, 2);
     DrawnRow r;
@@ -49,8 +49,8 @@ TEST(TextRow, MarginWiderThanTheRowStaysInItsRow) {
     for (const int shift : {0, 3}) {
         BookBuilder b;
         b.packed(false).leftMargin(235).line("abc");
-        ViewerHarness h(b.build());
-        ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+        CoreHarness h(b.build());
+        ASSERT_EQ(h.start(), CoreHarness::kRunning);
         const std::string bar = h.liveRow(25);
         writeAttrText(h.con, 1, 3, 0x07, std::string(80, 'z'));
         h.v.st.horizontalOffset = static_cast<std::uint8_t>(shift);
@@ -173,8 +173,8 @@ TEST(TextRow, CellLines) {
     BookBuilder longRun;
     longRun.cellLine({{0x1A, 'r', 200}, {0x1B, 's', 3}});
     longRun.line("next");
-    ViewerHarness h(longRun.build());
-    ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+    CoreHarness h(longRun.build());
+    ASSERT_EQ(h.start(), CoreHarness::kRunning);
     h.v.st.horizontalOffset = 1;
     drawPage(h.v);
     EXPECT_EQ(h.liveRow(2), "\xAE" + std::string(79, 'r'));

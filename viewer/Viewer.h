@@ -1,10 +1,10 @@
 // The viewer core's state: one Viewer value owns the reader's window on the
-// book, bookmark, marked block and colours, and
-// points at the console and the book image. The subsystems over the core
-// keep their own state (search, output, navigation, launcher); the Session in
-// app/ holds them all. The core's services are declared in the headers named
-// for them: Screen.h, TextWindow.h, StatusBar.h, Colours.h, Bookmark.h and
-// Questions.h.
+// book, bookmark, marked block and colours, and points at the console and
+// the book image. The subsystems over the core keep their own state (search:
+// the find highlight and the Enter repeat; navigation: the help file and the
+// menu choice; output, launcher); the Session in app/ holds them all. The
+// core's services are declared in the headers named for them: Screen.h,
+// TextWindow.h, StatusBar.h, Colours.h, Bookmark.h and Questions.h.
 //
 // Screen coordinates are 1-based (columns 1..80, rows 1..screenRows); book
 // lines are 1-based. Row 1 is the top bar, row screenRows the bottom bar and
@@ -43,12 +43,11 @@ struct ViewerState {
     std::uint16_t markAnchor = 0;
     std::uint16_t markFirst = 0;
     std::uint16_t markLast = 0;
-    bool enterRepeats = false;
     std::uint16_t currentSection = 0;
-    std::uint8_t menuChoice = 1;
 };
 
-// Where the viewer looks for its help file and what it was started with.
+// What the viewer was started with, and where its help file and programs
+// are looked for.
 struct ViewerSetup {
     std::vector<std::string> args;  // command-line parameters, without the program name
     std::string pathValue;          // the PATH variable
@@ -66,14 +65,13 @@ struct Viewer {
     ScreenColours colours;
     TextAttribute messageAttr = 0x1F;
     TextAttribute markAttr = 0x70;
-    TextAttribute findHighlightAttr = 0x30;
     TextAttribute startAttr = 0x07;
     std::uint8_t adapterKind = kAdapterEgaVga;
     bool cgaRetouch = false;
-    std::string margin;    // leftMargin spaces
-    std::string helpPath;  // full path of HELP.DOC, or empty
+    std::string margin;  // leftMargin spaces
+    // The top bar names F1: help is at hand (HELP.DOC where the help viewer
+    // finds one, else the built-in text).
     bool helpFound = false;
-    bool drawPastEnd = false;
     bool screenGivenBack = false;  // restoreScreen gave the terminal back; setUpScreen takes it again
 };
 

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/TextCoding.h"
+#include "pc/Utf8.h"
 
 namespace quire::e2e {
 
@@ -55,6 +55,7 @@ PtyTerminal::~PtyTerminal() {
         ::kill(pid_, SIGKILL);
         reap(0);
     }
+    if (outputHold_ >= 0) ::close(outputHold_);
     if (master_ >= 0) ::close(master_);
     if (stderrPipe_ >= 0) ::close(stderrPipe_);
     vterm_free(vt_);
@@ -69,8 +70,8 @@ bool PtyTerminal::start(const std::string& program, const std::vector<std::strin
         return false;
     }
     winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows_);
-    ws.ws_col = static_cast<unsigned short>(columns_);
+    ws.ws_row = static_cast<unsigned short>(reported_ ? reported_->first : rows_);
+    ws.ws_col = static_cast<unsigned short>(reported_ ? reported_->second : columns_);
 
     // Everything the child needs is prepared before the fork.
     std::map<std::string, std::optional<std::string>> env = {
@@ -111,6 +112,10 @@ bool PtyTerminal::start(const std::string& program, const std::vector<std::strin
         // Signals that dump core leave no core file behind the tests.
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        if (fileSizeLimit_ >= 0) {
+            const rlimit fileSize{static_cast<rlim_t>(fileSizeLimit_), static_cast<rlim_t>(fileSizeLimit_)};
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        }
         ::execv(program.c_str(), argv.data());
         const char* msg = "exec failed\n";
         (void)!::write(STDERR_FILENO, msg, std::strlen(msg));
@@ -196,6 +201,17 @@ void PtyTerminal::wheel(int notches, int x, int y) {
     }
 }
 
+void PtyTerminal::holdOutput(bool held) {
+    if (master_ < 0) return;
+    if (outputHold_ < 0) {
+        const char* name = ::ptsname(master_);
+        if (name == nullptr) return;
+        outputHold_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (outputHold_ < 0) return;
+    }
+    ::tcflow(outputHold_, held ? TCOOFF : TCOON);
+}
+
 void PtyTerminal::hangUp() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;
@@ -263,6 +279,32 @@ std::optional<int> PtyTerminal::waitExit(int timeoutMs) {
     return exitCode_;
 }
 
+std::optional<int> PtyTerminal::waitExitUnread(int timeoutMs) {
+    const std::int64_t end = nowMs() + timeoutMs;
+    while (!exitCode_ && nowMs() < end) {
+        reap(WNOHANG);
+        if (!exitCode_) ::usleep(10000);
+    }
+    return exitCode_;
+}
+
+std::string PtyTerminal::keyBytes(VTermKey key) {
+    std::string out;
+    captured_ = &out;
+    vterm_keyboard_key(vt_, key, VTERM_MOD_NONE);
+    captured_ = nullptr;
+    return out;
+}
+
+std::string PtyTerminal::pasteBytes() {
+    std::string out;
+    captured_ = &out;
+    vterm_keyboard_start_paste(vt_);
+    vterm_keyboard_end_paste(vt_);
+    captured_ = nullptr;
+    return out;
+}
+
 bool PtyTerminal::lineModesOn() const {
     termios t{};
     if (master_ < 0 || ::tcgetattr(master_, &t) != 0) return false;
@@ -315,8 +357,14 @@ int PtyTerminal::onMoveCursor(VTermPos pos, VTermPos, int, void* user) {
 }
 
 void PtyTerminal::onOutput(const char* s, std::size_t len, void* user) {
-    // Answers of the terminal model (cursor reports and the like) go to the program.
-    static_cast<PtyTerminal*>(user)->send(std::string_view(s, len));
+    // Answers of the terminal model (cursor reports and the like) go to the
+    // program, unless a probe has asked for them.
+    auto* self = static_cast<PtyTerminal*>(user);
+    if (self->captured_ != nullptr) {
+        self->captured_->append(s, len);
+        return;
+    }
+    self->send(std::string_view(s, len));
 }
 
 }  // namespace quire::e2e

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <vterm.h>
@@ -67,6 +68,11 @@ public:
     void captureStderr(bool on) { captureStderr_ = on; }
     // The program starts with this signal blocked.
     void blockSignal(int sig) { blocked_.push_back(sig); }
+    // The program starts with this file-size limit in bytes (ulimit -f).
+    void limitFileSize(long bytes) { fileSizeLimit_ = bytes; }
+    // The size the pseudo-terminal reports at the start (the model keeps
+    // the size it was made with): 0x0 is a terminal that reports none.
+    void reportSize(int rows, int columns) { reported_ = {rows, columns}; }
 
     // Starts the program; false (with `error`) when the pseudo-terminal could
     // not be made. A program that cannot be executed exits with code 127.
@@ -90,6 +96,10 @@ public:
     // of the text when negative, towards its end when positive. The terminal
     // model reports it only while the program has mouse reporting on.
     void wheel(int notches, int x = 10, int y = 10);
+    // Stops (true) or starts again the terminal's output, as a terminal that
+    // stops reading (a stalled link, a paused pane) does: the program's
+    // writes wait meanwhile.
+    void holdOutput(bool held);
     // Closes the terminal's master side under the program, as a terminal
     // window that is closed (the program's reads then fail).
     void hangUp();
@@ -111,6 +121,9 @@ public:
     // meanwhile goes into the model.
     std::optional<int> waitExit(int timeoutMs = 5000);
     bool running();
+    // The same without reading the terminal: a terminal that has stopped
+    // reading (a stalled link, a paused pane) while the program ends.
+    std::optional<int> waitExitUnread(int timeoutMs);
     // The terminal is as a shell leaves it: line editing and echo are on.
     bool lineModesOn() const;
     // The terminal's modes in the form `stty -g` prints them ("" when they cannot be read).
@@ -119,6 +132,15 @@ public:
     bool terminalGivenBack() const { return !altScreen_ && cursorVisible_ && lineModesOn(); }
 
     std::string stderrText();
+
+    // The terminal model's own state, probed after the program: `bytes`
+    // go into the model as if the program had written them, and the bytes
+    // the model would send for a key or around a paste (none without
+    // bracketed paste).
+    void feedModel(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    std::string keyBytes(VTermKey key);
+    std::string pasteBytes();
+
     std::size_t totalBytes() const { return totalBytes_; }
     const std::string& rawOutput() const { return raw_; }  // every byte the program wrote to the terminal
     pid_t pid() const { return pid_; }
@@ -149,6 +171,10 @@ private:
     bool altScreen_ = false;
     int mouseMode_ = 0;
     std::vector<int> blocked_;
+    std::optional<std::pair<int, int>> reported_;
+    int outputHold_ = -1;
+    long fileSizeLimit_ = -1;  // the terminal's program side, for holdOutput
+    std::string* captured_ = nullptr;  // where the model's answers go instead of the program
 };
 
 }  // namespace quire::e2e

@@ -64,6 +64,43 @@ void startShell(PtyTerminal& t, const std::string& home) {
     ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find("$ ") != std::string::npos; })) << t.screenText();
 }
 
+// Ctrl+J (LF) is an ordinary control character, not Enter: the line editor
+// and the quit question ignore it, and Enter (CR) still ends them.
+TEST(Keys, CtrlJIsNoEnter) {
+    struct Case {
+        const char* opens;  // the key that opens the question
+        const char* shown;  // what row 25 shows while it waits
+        const char* answer; // what ends it after Ctrl+J
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"g", "Go to line: ", "\r", 0},
+        {"\x1b", "Quit? (Y/N) Y", "\r", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string exe = bindTagBook("quire-ctrl-j", "[X:true] a tag");
+        PtyTerminal t{25, 80};
+        std::string error;
+        ASSERT_TRUE(t.start(exe, {}, &error)) << error;
+        ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+        t.pump(100);
+        t.send(c.opens);
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find(c.shown) != std::string::npos; })) << t.screenText();
+        t.pump(100);
+        t.send("\n");
+        t.pump(300);
+        EXPECT_TRUE(t.running());
+        EXPECT_NE(t.rowText(25).find(c.shown), std::string::npos) << t.screenText();
+        t.send(c.answer);
+        if (std::string(c.opens) == "g") {
+            ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+            t.send("q");
+        }
+        EXPECT_EQ(t.waitExit(), c.exitCode);
+    }
+}
+
 // tmux-256color names none of the keypad's application sequences: keypad 1
 // (ESC O q) is the character 1, which does nothing, and keypad + steps to
 // the next section.

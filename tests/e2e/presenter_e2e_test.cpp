@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "book/SampleImage.h"
+#include "pc/Utf8.h"
 #include "platform/TerminalOutput.h"
 #include "tests/e2e/PtyTerminal.h"
 #include "tests/support/TerminalModel.h"
@@ -89,13 +90,8 @@ protected:
             const TextScreen want = expected(book, script, rows);
             const std::string mismatch = test::screenMismatch(want, caps, t.rows(), t.columns(), [&](int x, int y) {
                 const TerminalCell c = t.cell(x, y);
-                char32_t glyph = U' ';
-                const auto* b = reinterpret_cast<const unsigned char*>(c.text.data());
-                if (!c.text.empty()) {
-                    if (b[0] < 0x80) glyph = b[0];
-                    else if (b[0] < 0xE0) glyph = ((b[0] & 0x1F) << 6) | (b[1] & 0x3F);
-                    else glyph = ((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F);
-                }
+                const Utf8Char first = decodeUtf8(c.text);
+                const char32_t glyph = first.status == Utf8Status::Valid ? first.value : U' ';
                 return test::ShownCell{glyph, c.foreground, c.background, c.bold, c.underline, c.blink, c.reverse};
             });
             EXPECT_EQ(mismatch, "") << GetParam() << " after " << step.name << "\n" << t.screenText();

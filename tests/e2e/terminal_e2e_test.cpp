@@ -3,6 +3,10 @@
 // its last row (see terminal_probe.cpp for its layout).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "tests/e2e/PtyTerminal.h"
 
@@ -55,7 +59,7 @@ TEST_F(TerminalProbe, KeysBecomePcKeys) {
         {"\x1b[1;3S", "key 6B ext"},  {"\x1b[17;3~", "key 6D ext"}, {"\x1b[19;3~", "key 6F ext"},
         {"\x1b[20;3~", "key 70 ext"}, {"\x1b[21;3~", "key 71 ext"}, {"\x1b" "c", "key 2E ext"},
         {"\x1b" "C", "key 2E ext"},   {"\x1bq", "key 10 ext"},      {"\x1b" "1", "key 78 ext"},
-        {"\r", "key 0D chr"},         {"\n", "key 0D chr"},         {"\x7f", "key 08 chr"},
+        {"\r", "key 0D chr"},         {"\n", "key 0A chr"},         {"\x7f", "key 08 chr"},
         {"\b", "key 08 chr"},         {"\t", "key 09 chr"},         {"\x13", "key 13 chr"},
         {"\x0c", "key 0C chr"},       {"\x11", "key 11 chr"},       {"q", "key 71 chr"},
         {"\xc3\xa4", "key 84 chr"},   {"\x1b", "key 1B chr"},
@@ -225,6 +229,66 @@ TEST_F(TerminalProbe, SignalsGiveTheTerminalBackAndEndTheProgram) {
         EXPECT_FALSE(t->mouseReporting()) << sig;
         t.reset();
     }
+}
+
+// A terminal that reports a size of 0x0 has reported none: LINES and
+// COLUMNS give it, each one that is not a number the terminfo entry
+// (xterm-256color: 80x24).
+TEST_F(TerminalProbe, NoReportedSizeFallsBackToLinesColumnsThenTerminfo) {
+    struct Case {
+        std::optional<std::string> lines, columns;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"25", "100", "rows=25 cols=100"},
+        {std::nullopt, std::nullopt, "rows=24 cols=80"},
+        {"many", "90", "rows=24 cols=90"},
+    };
+    for (const Case& c : cases) {
+        t = std::make_unique<PtyTerminal>(25, 80);
+        t->reportSize(0, 0);
+        t->captureStderr(true);
+        t->setEnv("LINES", c.lines);
+        t->setEnv("COLUMNS", c.columns);
+        std::string error;
+        ASSERT_TRUE(t->start(TERMINAL_PROBE_EXE, {}, &error)) << error;
+        EXPECT_TRUE(t->pumpUntil([&] { return t->rowText(9).rfind(c.shown + " ", 0) == 0; }))
+            << c.shown << "\n" << t->screenText() << t->stderrText();
+        t->send("!");
+        EXPECT_EQ(t->waitExit(), 0);
+        t.reset();
+    }
+}
+
+// While a program runs it owns the terminal: SIGINT and SIGQUIT (which the
+// terminal sends it) leave quire waiting; SIGTERM and SIGHUP end quire with
+// 128 + the signal and remove the swap file first.
+TEST_F(TerminalProbe, EndingSignalsDuringAProgramRemoveTheSwapFile) {
+    const std::string dir = ::testing::TempDir() + "/quire-probe-swap-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string swap = dir + "/quire-probe-swap";
+    env = {{"TMPDIR", dir}};
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        open();
+        t->send("*");
+        ASSERT_TRUE(t->pumpUntil([&] { return t->screenText().find("running ") != std::string::npos; }))
+            << t->screenText();
+        const std::string text = t->screenText();
+        const pid_t program = std::atoi(text.c_str() + text.find("running ") + 8);
+        ASSERT_GT(program, 0) << text;
+        EXPECT_TRUE(std::filesystem::exists(swap)) << sig;
+        ::kill(t->pid(), SIGINT);
+        ::kill(t->pid(), SIGQUIT);
+        t->pump(300);
+        EXPECT_TRUE(t->running()) << sig;
+        EXPECT_TRUE(std::filesystem::exists(swap)) << sig;
+        ::kill(t->pid(), sig);
+        EXPECT_EQ(t->waitExit(), 128 + sig) << sig;
+        EXPECT_FALSE(std::filesystem::exists(swap)) << sig;
+        ::kill(program, SIGKILL);
+        t.reset();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // A terminal closed under the program while SIGHUP cannot reach it: the

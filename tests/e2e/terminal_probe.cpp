@@ -9,10 +9,15 @@
 // Command keys: '!' ends with code 0, '#' scrolls rows 10..rows-1 up one line
 // and writes a new row at the bottom, '$' switches blinking, '%' shows the
 // cursor at column 5 of row 9, '&' pauses 50 ms, '(' gives the screen back
-// and takes it again, ')' writes "out" to standard output in between.
+// and takes it again, ')' writes "out" to standard output in between, '*'
+// gives the screen back and runs a program (sh printing "running PID", then
+// sleeping) while a swap file "quire-probe-swap" in $TMPDIR exists, as the
+// launcher does, and takes the screen again when it ends.
 #include <cstdio>
 #include <string>
 
+#include "platform/Process.h"
+#include "platform/SwapStore.h"
 #include "platform/TerminalBackend.h"
 #include "platform/TextScreen.h"
 
@@ -67,7 +72,8 @@ int main() {
     std::string previous;
     drawAll(screen, info, lines);
     for (;;) {
-        backend->present(screen);
+        backend->present(screen, screen.pendingScrolls);
+        screen.pendingScrolls.clear();
         const KeyEvent e = backend->waitKey();
         std::string report;
         if (e.kind == KeyEvent::Kind::Break) return 255;
@@ -99,9 +105,20 @@ int main() {
                 case '(':
                 case ')':
                     backend->leaveFullScreen();
-                    if (e.code == ')') backend->writeStdout("out\r\n");
+                    if (e.code == ')') backend->writeStdoutLine("out");
                     backend->enterFullScreen();
                     break;
+                case '*': {
+                    backend->leaveFullScreen();
+                    SwapFile swap;
+                    createSwapFile(swap, temporaryDirectory() + "/quire-probe-swap");
+                    char sh[] = "/bin/sh", c[] = "-c", script[] = "echo running $$; exec sleep 20";
+                    char* argv[] = {sh, c, script, nullptr};
+                    spawnAndWait(sh, argv);
+                    closeAndDeleteSwapFile(swap);
+                    backend->enterFullScreen();
+                    break;
+                }
                 default: break;
                 }
             }

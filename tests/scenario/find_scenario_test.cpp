@@ -27,7 +27,7 @@ struct Rig : RecordingRig {
     std::vector<int> highlighted(int row) const {
         std::vector<int> xs;
         for (int x = 1; x <= kScreenColumns; ++x) {
-            if (backend.cell(x, row).attr == v.findHighlightAttr) xs.push_back(x);
+            if (backend.cell(x, row).attr == session.search.findHighlightAttr) xs.push_back(x);
         }
         return xs;
     }
@@ -132,6 +132,25 @@ TEST(FindHighlight, ShiftMarginAndHiddenPrefix) {
     EXPECT_EQ(r.backend.rowText(2).substr(17, 6), "target");
 }
 
+// The hit stands in black on cyan on a colour display and in black on light
+// grey on a monochrome one, the rest of its row in the normal colours.
+TEST(FindHighlight, ColoursFollowTheDisplay) {
+    struct Case {
+        ColourDepth depth;
+        TextAttribute highlight, normal;
+    };
+    for (const Case& c : {Case{ColourDepth::Colour256, 0x30, 0x07}, Case{ColourDepth::Monochrome, 0x70, 0x07}}) {
+        ViewerHarness h(numberedBook(30).build(), 25, c.depth);
+        ASSERT_EQ(h.start(), ViewerHarness::kRunning);
+        h.backend.key('F').keys("Line 20").key(13).key('G');
+        EXPECT_EQ(h.run(), kScriptEnded);
+        // Line 20 stands in row 12 (the window's top line is 10).
+        ASSERT_EQ(h.row(12).substr(0, 7), "Line 20");
+        for (int x = 1; x <= 7; ++x) EXPECT_EQ(h.cell(x, 12).attr, c.highlight) << x;
+        EXPECT_EQ(h.cell(8, 12).attr, c.normal);
+    }
+}
+
 // ---- Repeats ----------------------------------------------------------------------
 
 TEST(FindRepeat, RunsToTheEndAndDoesNotWrap) {
@@ -200,7 +219,7 @@ TEST(FindRepeat, EscAtTextPromptKeepsTextAndDisarmsEnter) {
     r.backend.key('F').keys("Line 9").key(27).key(13);  // cancelled; Enter does nothing
     EXPECT_EQ(r.run(), kScriptEnded);
     EXPECT_EQ(r.session.search.searchText, "Line 2");
-    EXPECT_FALSE(r.v.st.enterRepeats);
+    EXPECT_FALSE(r.session.search.enterRepeats);
     EXPECT_EQ(r.session.search.resumeLine, 3);
 }
 

@@ -112,14 +112,14 @@ TEST(MenuChoice, DownAndEnterOpenTheSectionAndRedraw) {
     ViewerHarness h(menuBook(3).build());
     h.backend.extended(kDown.code).key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
-    EXPECT_EQ(h.v.st.menuChoice, 2);
+    EXPECT_EQ(h.session.nav.menuChoice, 2);
     EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(2));
     EXPECT_EQ(trimmed(h.row(2)), "S2 line 1");
     EXPECT_NE(h.row(1).find("\x15-Section 2"), std::string::npos);
     EXPECT_EQ(h.row(1).substr(0, 9), "Menu book");
     EXPECT_EQ(h.row(25).substr(0, 4), " L: ");
     // Chosen, not cancelled: the window went to the highlighted title.
-    EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(h.v.st.menuChoice));
+    EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(h.session.nav.menuChoice));
     EXPECT_FALSE(h.backend.presented.cursorVisible);
 }
 
@@ -129,7 +129,7 @@ TEST(MenuChoice, CancelKeepsTheWindowAndTheNextOpeningHighlightsTheLastTitle) {
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     EXPECT_EQ(h.v.st.topLine, 1);
     // Cancelled: the window did not go to the highlighted title.
-    EXPECT_NE(h.v.st.topLine, h.book.sectionStart(h.v.st.menuChoice));
+    EXPECT_NE(h.v.st.topLine, h.book.sectionStart(h.session.nav.menuChoice));
     EXPECT_EQ(trimmed(h.row(2)), "front 1");
     EXPECT_EQ(h.cell(1, 1).attr, h.v.colours.barAttr);
 
@@ -160,7 +160,7 @@ TEST(MenuChoice, RightFromTheTwelfthOfThirtyFourTitlesLandsOnTheTwentyFourth) {
     for (int i = 1; i < 12; ++i) h.backend.extended(kDown.code);
     h.backend.extended(kRight.code).key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
-    EXPECT_EQ(h.v.st.menuChoice, 24);
+    EXPECT_EQ(h.session.nav.menuChoice, 24);
     EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(24));
 }
 
@@ -232,7 +232,7 @@ TEST(MenuQuit, ExtendedKeysWithTheCodesOfQAndCDoNothing) {
     h.backend.extended(kPgDn.code).extended(0x63).key(kEnter);
     ASSERT_EQ(h.start(), ViewerHarness::kRunning);
     // Chosen, not cancelled: the window went to the highlighted title.
-    EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(h.v.st.menuChoice));
+    EXPECT_EQ(h.v.st.topLine, h.book.sectionStart(h.session.nav.menuChoice));
 }
 
 TEST(MenuKeys, MenuKeysOpenItOnlyWithTwoOrMoreTitles) {
@@ -351,7 +351,9 @@ TEST(PictureMenu, MenuLinesMakeTheBackgroundWithoutBorderOrHint) {
         g.backend.key('M').key('c');
         EXPECT_EQ(g.run(), kScriptEnded);
         EXPECT_EQ(g.v.st.horizontalOffset, 3);
-        EXPECT_FALSE(g.v.drawPastEnd);
+        // The text window draws no line past the end once the menu is gone.
+        drawTextRow(g.v, g.v.st.lineCount + 1, 2);
+        EXPECT_EQ(trimmed(g.liveRow(2)), "");
         EXPECT_EQ(g.cell(1, 1).attr, g.v.colours.barAttr);
     }
 }
@@ -420,7 +422,7 @@ TEST(ShippedHelp, HAndF1ShowItWholeAndTheTextComesBack) {
             auto h = std::make_unique<ViewerHarness>(menuBook(3).build());
             h->backend.key('C');
             EXPECT_EQ(h->start(), ViewerHarness::kRunning);
-            h->v.helpPath = shippedHelpPath();
+            h->session.nav.helpPath = shippedHelpPath();
             h->v.helpFound = true;
             if (f1) {
                 h->backend.extended(kF1.code);

@@ -211,7 +211,7 @@ TEST(Quit, CtrlBreakEndsWith255AndGivesTheTerminalBack) {
     h.backend.ctrlBreak();
     EXPECT_EQ(h.run(), 255);
     EXPECT_FALSE(h.backend.fullScreen);
-    EXPECT_EQ(h.backend.stdoutText, "^C\r\n");
+    EXPECT_EQ(h.backend.stdoutText, "^C\n");
 }
 
 struct SchemeArgCase {
@@ -307,7 +307,7 @@ TEST(Schemes, MonochromeIgnoresBookSchemeAndAltC) {
     EXPECT_EQ(h.v.colours.italicAttr, 0x0E);
     EXPECT_EQ(h.v.colours.underlineAttr, 0x0E);
     EXPECT_EQ(h.v.messageAttr, 0x0F);
-    EXPECT_EQ(h.v.findHighlightAttr, 0x70);
+    EXPECT_EQ(h.session.search.findHighlightAttr, 0x70);
     h.backend.extended(0x2E);
     EXPECT_EQ(h.run(), kScriptEnded);
     EXPECT_EQ(h.book.defaultScheme(), 5);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,15 +153,15 @@ public:
 
     std::function<bool(KeyEvent&)> next;
     std::function<void()> beforeKey;             // before each event is handed out
-    std::function<void(TextScreen&)> onPresent;  // at each present, before the scrolls are cleared
+    // At each present: the screen and the scrolls recorded since the last one.
+    std::function<void(const TextScreen&, std::span<const ScrollOp>)> onPresent;
     bool typeahead = false;
 
     DisplayInfo display() override { return info_; }
-    void present(TextScreen& screen) override {
+    void present(const TextScreen& screen, std::span<const ScrollOp> recorded) override {
         ++presents;
-        if (onPresent) onPresent(screen);
-        scrolls += static_cast<long>(screen.pendingScrolls.size());
-        screen.pendingScrolls.clear();
+        if (onPresent) onPresent(screen, recorded);
+        scrolls += static_cast<long>(recorded.size());
     }
     KeyEvent waitKey() override {
         if (beforeKey) beforeKey();
@@ -189,7 +190,7 @@ public:
         ++leaves;
     }
     void enterFullScreen() override { fullScreen = true; }
-    void writeStdout(std::string_view text) override { stdoutBytes += static_cast<long>(text.size()); }
+    void writeStdoutLine(std::string_view text) override { stdoutBytes += static_cast<long>(text.size()) + 1; }
     void beep() override {}
     void suspend() override {}
 
@@ -220,9 +221,7 @@ struct DrivenViewer {
                  const std::string& directory)
         : backend(rows, depth, noColor), book(std::move(image)), con(backend),
           session(con, book, setup(std::move(args), directory)) {
-        initVideo(con);
-        initWindows(con);
-        initKeyboard(con);
+        startConsole(con);
         session.output.printer = &printer;
         session.output.files = &files;
         session.launch.hooks = SwapHooks{&programs, &FakePrograms::init, &FakePrograms::exec, &FakePrograms::shutdown};

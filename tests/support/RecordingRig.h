@@ -36,9 +36,7 @@ public:
 // scripted into `backend` and gives the exit code (-1: the keys ran out).
 struct RecordingRig {
     explicit RecordingRig(BookImage image) : book(std::move(image)), con(backend), session(con, book) {
-        initVideo(con);
-        initWindows(con);
-        initKeyboard(con);
+        startConsole(con);
         startSession(session);
         backend.screen = &con.screen;
     }

@@ -11,6 +11,7 @@
 #include <vterm.h>
 
 #include "platform/Presenter.h"
+#include "pc/CodePage437.h"
 #include "platform/TerminalMaps.h"
 #include "platform/TextScreen.h"
 
@@ -34,7 +35,7 @@ std::string screenMismatch(const TextScreen& screen, const TerminalCaps& caps, i
         for (int x = 1; x <= kScreenColumns && x <= columns; ++x) {
             const ScreenCell want = screen.at(x, y);
             const ShownCell have = shown(x, y);
-            const char32_t glyph = cp437ToUnicode(want.ch);
+            const char32_t glyph = cp437Glyph(want.ch);
             const std::string where = std::to_string(x) + "," + std::to_string(y) + ": ";
             if (glyph != have.glyph) {
                 return where + "glyph U+" + std::to_string(have.glyph) + " for U+" + std::to_string(glyph);

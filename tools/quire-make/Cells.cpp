@@ -6,8 +6,8 @@
 #include <string>
 
 #include "book/LineDecoder.h"
+#include "pc/Utf8.h"
 #include "tools/quire-make/Charset.h"
-#include "tools/quire-make/Cp437.h"
 
 namespace quire::make {
 
@@ -32,7 +32,7 @@ namespace {
 int columnOf(std::string_view text, std::size_t byteIndex) {
     int column = 0;
     for (std::size_t i = 0; i < byteIndex && i < text.size();) {
-        i += static_cast<std::size_t>(readUtf8(text, i).length);
+        i += utf8Step(decodeUtf8(text, i));
         ++column;
     }
     return column;
@@ -54,9 +54,9 @@ std::optional<BookLine> readCellLine(std::string_view text, SourcePos pos, Diagn
         std::size_t j = i;
         if (j + 4 <= text.size() && text[j + 3] == ':' && hexByte(text.substr(j, 3))) j += 4;
         if (j < text.size() && text[j] == '\'') {
-            const Utf8Char q = readUtf8(text, j + 1);
-            const std::size_t close = j + 1 + static_cast<std::size_t>(q.length);
-            if (q.ok && close < text.size() && text[close] == '\'') j = close + 1;
+            const Utf8Char q = decodeUtf8(text, j + 1);
+            const std::size_t close = j + 1 + utf8Step(q);
+            if (q.status == Utf8Status::Valid && close < text.size() && text[close] == '\'') j = close + 1;
         }
         while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
         const std::string token(text.substr(i, j - i));
@@ -86,8 +86,8 @@ std::optional<BookLine> readCellLine(std::string_view text, SourcePos pos, Diagn
         } else {
             std::string_view c = rest;
             if (c.size() >= 3 && c.front() == '\'' && c.back() == '\'') c = c.substr(1, c.size() - 2);
-            const Utf8Char u = readUtf8(c, 0);
-            if (!c.empty() && u.ok && static_cast<std::size_t>(u.length) == c.size()) ch = Charset::cellCode(u.value);
+            const Utf8Char u = decodeUtf8(c);
+            if (!c.empty() && u.status == Utf8Status::Valid && static_cast<std::size_t>(u.length) == c.size()) ch = Charset::cellCode(u.value);
         }
         if (!ch) {
             diag.error(at, "\"" + token +

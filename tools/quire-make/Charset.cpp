@@ -1,5 +1,5 @@
-/* Character conversion for the readers. The glyph table of Cp437.h is
- * tried first (it knows the PC glyphs of 01h..1Fh, which glibc's code page
+/* Character conversion for the readers. The code page's glyph rule
+ * (pc/CodePage437.h) is tried first (it knows the PC glyphs of 01h..1Fh, which glibc's code page
  * maps to control characters); iconv is asked only for characters outside
  * it, one character at a time, and its answers are kept. */
 #include "tools/quire-make/Charset.h"
@@ -8,16 +8,25 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "book/BookImage.h"
-#include "tools/quire-make/Cp437.h"
+#include "pc/CodePage437.h"
+#include "pc/Utf8.h"
 
 namespace quire::make {
 
 namespace {
 
 iconv_t handle(void* p) { return static_cast<iconv_t>(p); }
+
+// "U+00E9" for messages.
+std::string codePointName(char32_t ch) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
+    return buf;
+}
 
 std::string shown(char32_t ch, bool invisible) {
     if (invisible) return codePointName(ch);
@@ -38,10 +47,10 @@ Charset::Charset(std::uint8_t hiddenChar, std::string_view replacement) : hidden
     // The replacement itself goes through the table and the transliteration;
     // what it cannot hold becomes '?'.
     for (std::size_t i = 0; i < replacement.size();) {
-        const Utf8Char c = readUtf8(replacement, i);
-        i += static_cast<std::size_t>(c.length);
-        if (!c.ok) continue;
-        const std::optional<std::uint8_t> code = cp437Code(c.value);
+        const Utf8Char c = decodeUtf8(replacement, i);
+        i += utf8Step(c);
+        if (c.status != Utf8Status::Valid) continue;
+        const std::optional<std::uint8_t> code = glyphToCp437(c.value);
         if (code && allowedInText(*code) && *code != 0x09 && *code != 0x0C) {
             replacement_.push_back(static_cast<char>(*code));
         } else if (const std::optional<std::string> t = transliterate(c.value)) {
@@ -63,7 +72,7 @@ bool Charset::allowedInText(std::uint8_t code) const {
 
 std::optional<std::uint8_t> Charset::cellCode(char32_t ch) {
     if (ch == U' ') return 0x20;
-    return cp437Code(ch);
+    return glyphToCp437(ch);
 }
 
 std::optional<std::string> Charset::transliterate(char32_t ch) {
@@ -106,9 +115,9 @@ std::string Charset::text(std::string_view utf8, SourcePos pos, bool counted) {
             ++i;
             continue;
         }
-        const Utf8Char c = readUtf8(utf8, i);
-        i += static_cast<std::size_t>(c.length);
-        const char32_t ch = c.ok ? c.value : U'\uFFFD';
+        const Utf8Char c = decodeUtf8(utf8, i);
+        i += utf8Step(c);
+        const char32_t ch = c.status == Utf8Status::Valid ? c.value : U'\uFFFD';
         if (ch == U'\t' || ch == U'\f') {
             out.push_back(static_cast<char>(ch));
             continue;
@@ -117,7 +126,7 @@ std::string Charset::text(std::string_view utf8, SourcePos pos, bool counted) {
             if (counted && controlCount_++ == 0) firstControl_ = pos;
             continue;
         }
-        const std::optional<std::uint8_t> code = cp437Code(ch);
+        const std::optional<std::uint8_t> code = glyphToCp437(ch);
         if (code && allowedInText(*code)) {
             out.push_back(static_cast<char>(*code));
             continue;
@@ -181,32 +190,6 @@ void Charset::report(Diagnostics& diagnostics) const {
         diagnostics.warning(firstControl_, std::to_string(controlCount_) + " control character" +
                                                (controlCount_ == 1 ? "" : "s") + " left out (the first here)");
     }
-}
-
-bool isValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const Utf8Char c = readUtf8(text, i);
-        if (!c.ok) return false;
-        i += static_cast<std::size_t>(c.length);
-    }
-    return true;
-}
-
-std::string cp437ToUtf8(std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80) {
-            out.push_back(c);
-        } else {
-            appendUtf8(out, cp437Glyph(b));
-        }
-    }
-    return out;
 }
 
 }  // namespace quire::make

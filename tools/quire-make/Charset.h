@@ -65,10 +65,4 @@ private:
     std::string replacementFor(std::string_view utf8);
 };
 
-// Whether the bytes are well-formed UTF-8.
-bool isValidUtf8(std::string_view text);
-// Code page 437 bytes as UTF-8: the glyphs of codes 80h..FFh, control
-// bytes as they are (so line ends stay line ends).
-std::string cp437ToUtf8(std::string_view bytes);
-
 }  // namespace quire::make

@@ -1,14 +1,16 @@
 /* Writes the dump of a book image. Everything is read through the image's
- * bounded accessors and the line decoder, so a damaged image dumps as far
+ * bounded accessors, the line reader and the line decoder, so a damaged image dumps as far
  * as it reads, after the validator's verdict at the top. */
 #include "tools/quire-make/Dump.h"
 
 #include <cstdio>
 
 #include "book/LineDecoder.h"
+#include "book/LineReader.h"
 #include "book/Validator.h"
+#include "pc/CodePage437.h"
+#include "pc/Utf8.h"
 #include "tools/quire-make/Assemble.h"
-#include "tools/quire-make/Cp437.h"
 
 namespace quire::make {
 
@@ -52,43 +54,32 @@ std::size_t storedLength(const BookImage& book, std::size_t offset) {
     return n;
 }
 
-std::string cellRuns(const BookImage& book, std::size_t offset, bool withAttributes) {
-    std::string out;
-    std::size_t p = offset + 2;  // 1-based position after the kind byte
-    while (true) {
-        const CellRun run = readCellRun(book, p, withAttributes, book.bookNormalAttr());
-        if (!run.complete) break;
-        if (!out.empty()) out += ' ';
-        if (withAttributes) out += hex2(run.attr) + ":";
-        std::string glyph;
-        appendUtf8(glyph, cp437Glyph(run.ch));
-        out += "'" + glyph + "'*" + std::to_string(run.count);
-    }
-    return out;
+std::string glyphOf(std::uint8_t code) {
+    std::string glyph;
+    appendUtf8(glyph, cp437Glyph(code));
+    return glyph;
 }
 
+// One line of the line list: its kind as the decoder reads it (the kind
+// byte first, then a literal marker), its stored size and its text or runs.
 void lineEntry(std::string& out, const BookImage& book, DecoderState& state, int n) {
-    const std::size_t offset = book.lineIndex(n);
-    const std::uint8_t first = book.textByte(offset);
-    const std::size_t size = storedLength(book, offset);
-    const std::string text = lineTextAt(book, state, n, true);
+    const std::size_t size = storedLength(book, book.lineIndex(n));
+    LineReader r = openLine(book, n, KindRule::KindByteFirst, book.bookNormalAttr());
     std::string kind;
     std::string shown;
-    if (first == kCellLineWithAttributes || first == kCellLineWithoutAttributes) {
-        const bool attrs = first == kCellLineWithAttributes;
-        kind = attrs ? "cells" : "cells-n";
-        shown = cellRuns(book, offset, attrs);
-    } else {
-        const bool literal = book.packedFlag() != 0 && first == kLiteralMarker;
-        bool codes = false;
-        if (book.packedFlag() != 0 && !literal) {
-            for (std::size_t i = 0; i < size; ++i) {
-                const std::uint8_t b = book.textByte(offset + i);
-                codes = codes || isDictionaryCode(b);
-            }
+    LineItem item;
+    if (r.cell) {
+        kind = r.withAttributes ? "cells" : "cells-n";
+        while (readItem(r, item)) {
+            if (!shown.empty()) shown += ' ';
+            if (r.withAttributes) shown += hex2(item.run.attr) + ":";
+            shown += "'" + glyphOf(item.run.ch) + "'*" + std::to_string(item.run.count);
         }
-        kind = literal ? "literal" : codes ? "packed" : "text";
-        shown = readableLine(text, book.hiddenChar());
+    } else {
+        bool codes = false;
+        while (!codes && readItem(r, item)) codes = item.kind == LineItemKind::LetterGroup;
+        kind = r.literal ? "literal" : codes ? "packed" : "text";
+        shown = readableLine(lineTextAt(book, state, n, true), book.hiddenChar());
     }
     out += number(n, 6) + "  " + padded(kind, 8) + number(static_cast<long>(size + 1), 4) + "  " + shown + "\n";
 }
@@ -136,9 +127,7 @@ std::string dumpBook(const BookImage& book) {
     out += "  packed            " + std::string(book.packedFlag() ? "yes" : "no") + "\n";
     out += "  output            " + std::to_string(book.outputPermission()) + " (" +
            permissionName(book.outputPermission()) + ")\n";
-    std::string glyph;
-    appendUtf8(glyph, cp437Glyph(book.hiddenChar()));
-    out += "  hidden character  " + hex2(book.hiddenChar()) + " (" + glyph + ")\n";
+    out += "  hidden character  " + hex2(book.hiddenChar()) + " (" + glyphOf(book.hiddenChar()) + ")\n";
     const int lines = book.lineCount();
     const int menuLines = book.menuScreenFlag() ? book.menuScreenLines() : 0;
     out += "  picture menu      " +

@@ -4,17 +4,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <type_traits>
+#include <variant>
 
 #include "book/BookImage.h"
+#include "pc/Attributes.h"
+#include "pc/CodePage437.h"
+#include "pc/Utf8.h"
 #include "tools/quire-make/Cells.h"
-#include "tools/quire-make/Cp437.h"
 #include "tools/quire-make/Wrap.h"
 
 namespace quire::make {
-
-const char* const kSettingNames =
-    "short-title, title, info, margin, width, scheme, bar-colour, text-colour, bold-colour, italic-colour, "
-    "underline-colour, menu-colour, menu-highlight, menu-style, output, hidden-char, packed and replacement";
 
 namespace {
 
@@ -41,7 +42,7 @@ std::string hex2(unsigned v) {
 int columnOf(std::string_view line, std::size_t byteIndex) {
     int column = 1;
     for (std::size_t i = 0; i < byteIndex && i < line.size();) {
-        i += static_cast<std::size_t>(readUtf8(line, i).length);
+        i += utf8Step(decodeUtf8(line, i));
         ++column;
     }
     return column;
@@ -61,10 +62,13 @@ bool isKeyLine(std::string_view t) {
 
 std::optional<int> colourNumber(const std::string& name) {
     static const std::pair<const char*, int> names[] = {
-        {"black", 0},       {"blue", 1},           {"green", 2},       {"cyan", 3},         {"red", 4},
-        {"magenta", 5},     {"brown", 6},          {"light grey", 7},  {"light gray", 7},   {"grey", 7},
-        {"gray", 7},        {"dark grey", 8},      {"dark gray", 8},   {"light blue", 9},   {"light green", 10},
-        {"light cyan", 11}, {"light red", 12},     {"light magenta", 13}, {"yellow", 14},   {"white", 15},
+        {"black", kBlack},          {"blue", kBlue},           {"green", kGreen},
+        {"cyan", kCyan},            {"red", kRed},             {"magenta", kMagenta},
+        {"brown", kBrown},          {"light grey", kLightGrey}, {"light gray", kLightGrey},
+        {"grey", kLightGrey},       {"gray", kLightGrey},       {"dark grey", kDarkGrey},
+        {"dark gray", kDarkGrey},   {"light blue", kLightBlue}, {"light green", kLightGreen},
+        {"light cyan", kLightCyan}, {"light red", kLightRed},   {"light magenta", kLightMagenta},
+        {"yellow", kYellow},        {"white", kWhite},
     };
     for (const auto& [n, v] : names) {
         if (name == n) return v;
@@ -86,7 +90,7 @@ std::optional<std::uint8_t> colourValue(const std::string& value, SourcePos pos,
     if (on != std::string::npos) {
         const std::optional<int> fg = colourNumber(words.substr(0, on));
         const std::optional<int> bg = colourNumber(words.substr(on + 4));
-        if (fg && bg) return static_cast<std::uint8_t>(*bg << 4 | *fg);
+        if (fg && bg) return composeAttribute(*fg, *bg);
     }
     diag.error(pos, "a colour is \"FOREGROUND on BACKGROUND\" with the PC colour names (black, blue, green, cyan, "
                     "red, magenta, brown, light grey, dark grey, light blue, light green, light cyan, light red, "
@@ -115,100 +119,179 @@ std::string unquoted(std::string v) {
     return v;
 }
 
+// ---- The settings ----------------------------------------------------------------
+// Every setting a front matter knows, one row each: its name, the kind of
+// value it takes, the bounds of a number (or the most lines of a repeated
+// text), and the field the value goes to. Names are read after folding case,
+// "color" to "colour" and "_" to "-"; the table's order is the order the
+// messages list them in.
+enum class Kind {
+    Text,         // a UTF-8 text, converted once the character set is known
+    RepeatedText, // one more line of a text that may be given several times
+    Number,       // a number within the bounds
+    Colour,       // "FOREGROUND on BACKGROUND" or an attribute byte
+    Output,       // none, print or print-and-file
+    YesNo,        // yes or no
+    Character,    // one character of code page 437 or its code
+    Replacement,  // a UTF-8 text kept as it is
+};
+
+using Field = std::variant<std::uint8_t BookSettings::*, int BookSettings::*, bool BookSettings::*,
+                           std::optional<std::string> BookSettings::*,
+                           std::optional<std::pair<std::string, SourcePos>> FrontMatter::*,
+                           std::vector<std::pair<std::string, SourcePos>> FrontMatter::*>;
+
+struct Setting {
+    const char* key;
+    Kind kind;
+    int low, high;  // a number's bounds; of a repeated text, high is its most lines
+    Field field;
+    const char* lines = nullptr;  // a repeated text: what its lines are called
+};
+
+const Setting kSettings[] = {
+    {"short-title", Kind::Text, 0, 0, &FrontMatter::shortTitle},
+    {"title", Kind::RepeatedText, 0, kMaxTitleLines, &FrontMatter::titles, "title"},
+    {"info", Kind::RepeatedText, 0, kMaxInfoLines, &FrontMatter::infos, "information"},
+    {"margin", Kind::Number, 0, kMaxMargin, &BookSettings::margin},
+    {"width", Kind::Number, kMinWidth, kMaxWidth, &BookSettings::width},
+    {"scheme", Kind::Number, 0, 18, &BookSettings::scheme},
+    {"bar-colour", Kind::Colour, 0, 0, &BookSettings::barAttr},
+    {"text-colour", Kind::Colour, 0, 0, &BookSettings::normalAttr},
+    {"bold-colour", Kind::Colour, 0, 0, &BookSettings::boldAttr},
+    {"italic-colour", Kind::Colour, 0, 0, &BookSettings::italicAttr},
+    {"underline-colour", Kind::Colour, 0, 0, &BookSettings::underlineAttr},
+    {"menu-colour", Kind::Colour, 0, 0, &BookSettings::menuWindowAttr},
+    {"menu-highlight", Kind::Colour, 0, 0, &BookSettings::menuHighlightAttr},
+    {"menu-style", Kind::Number, 0, 50, &BookSettings::menuStyle},
+    {"output", Kind::Output, 0, 0, &BookSettings::output},
+    {"hidden-char", Kind::Character, 0, 0, &BookSettings::hiddenChar},
+    {"packed", Kind::YesNo, 0, 0, &BookSettings::packed},
+    {"replacement", Kind::Replacement, 0, 0, &BookSettings::replacement},
+};
+
+// "a, b and c" of the settings' names.
+std::string listOfSettings() {
+    std::string out;
+    const std::size_t n = std::size(kSettings);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0) out += k + 1 == n ? " and " : ", ";
+        out += kSettings[k].key;
+    }
+    return out;
+}
+
+// The readers of the other kinds: the value, or nothing (after an error)
+// when the value is not one the kind takes.
+std::optional<std::uint8_t> outputValue(const std::string& value, SourcePos valuePos, Diagnostics& diag) {
+    const std::string v = lowerCase(value);
+    if (v == "none" || v == "0") return 0;
+    if (v == "print" || v == "1") return 1;
+    if (v == "print-and-file" || v == "print and file" || v == "2") return 2;
+    diag.error(valuePos, "output is none, print or print-and-file, not \"" + value + "\"");
+    return std::nullopt;
+}
+
+std::optional<bool> yesNoValue(const Setting& s, const std::string& value, SourcePos valuePos, Diagnostics& diag) {
+    const std::string v = lowerCase(value);
+    if (v == "yes" || v == "true") return true;
+    if (v == "no" || v == "false") return false;
+    diag.error(valuePos, std::string(s.key) + " is yes or no, not \"" + value + "\"");
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> characterValue(const std::string& value, SourcePos valuePos, Diagnostics& diag) {
+    std::optional<std::uint8_t> code;
+    if (const std::optional<int> h = hexByte(value)) {
+        code = static_cast<std::uint8_t>(*h);
+    } else {
+        const Utf8Char c = decodeUtf8(value);
+        if (c.status == Utf8Status::Valid && static_cast<std::size_t>(c.length) == value.size()) {
+            code = glyphToCp437(c.value);
+        }
+    }
+    if (!code) {
+        diag.error(valuePos, "hidden-char must be one character of code page 437 or a code such as 1Fh, not \"" +
+                                 value + "\"");
+        return std::nullopt;
+    }
+    if (*code == 0x00 || *code == kLiteralMarker || *code == kCellLineWithAttributes || *code == ' ' ||
+        *code == kCR || *code == kTab || *code == kFormFeed || isToggleByte(*code)) {
+        diag.error(valuePos, "the hidden character cannot be " + hex2(*code) +
+                                 ": a line holding only it would not read as a hidden line");
+        return std::nullopt;
+    }
+    return code;
+}
+
+// The one setting `rawKey: value`; `seen` holds the settings given so far.
 void setting(const std::string& rawKey, const std::string& value, SourcePos keyPos, SourcePos valuePos,
-             std::vector<std::string>& seen, BookSettings& s, FrontMatter& front, Diagnostics& diag) {
+             std::vector<std::string>& seen, BookSettings& settings, FrontMatter& front, Diagnostics& diag) {
     std::string key = lowerCase(rawKey);
     if (const std::size_t at = key.find("color"); at != std::string::npos) key.replace(at, 5, "colour");
     std::replace(key.begin(), key.end(), '_', '-');
-    const bool repeatable = key == "title" || key == "info";
-    static const char* known[] = {"short-title", "title", "info", "margin", "width", "scheme", "bar-colour",
-                                  "text-colour", "bold-colour", "italic-colour", "underline-colour", "menu-colour",
-                                  "menu-highlight", "menu-style", "output", "hidden-char", "packed", "replacement"};
-    if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
-        diag.warning(keyPos, "unknown setting \"" + rawKey + "\" left out (the settings are " + kSettingNames + ")");
+    const auto row = std::find_if(std::begin(kSettings), std::end(kSettings),
+                                  [&key](const Setting& s) { return key == s.key; });
+    if (row == std::end(kSettings)) {
+        diag.warning(keyPos, "unknown setting \"" + rawKey + "\" left out (the settings are " + listOfSettings() + ")");
         return;
     }
-    if (!repeatable) {
+    const Setting& s = *row;
+    if (s.kind != Kind::RepeatedText) {
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
             diag.error(keyPos, "the setting \"" + key + "\" is given twice");
             return;
         }
         seen.push_back(key);
     }
-    if (key == "short-title") {
-        front.shortTitle = {value, valuePos};
-    } else if (key == "title") {
-        if (front.titles.size() >= static_cast<std::size_t>(kMaxTitleLines)) {
-            diag.warning(keyPos, "more than " + std::to_string(kMaxTitleLines) + " title lines: this one is left out");
+    // Stores a value in the row's field of `settings`.
+    auto store = [&](auto v) {
+        std::visit(
+            [&](auto field) {
+                using Member = decltype(field);
+                if constexpr (std::is_same_v<Member, std::uint8_t BookSettings::*>) {
+                    settings.*field = static_cast<std::uint8_t>(v);
+                } else if constexpr (std::is_same_v<Member, int BookSettings::*>) {
+                    settings.*field = static_cast<int>(v);
+                } else if constexpr (std::is_same_v<Member, bool BookSettings::*>) {
+                    settings.*field = static_cast<bool>(v);
+                }
+            },
+            s.field);
+    };
+    switch (s.kind) {
+    case Kind::Text:
+        front.*std::get<std::optional<std::pair<std::string, SourcePos>> FrontMatter::*>(s.field) =
+            std::pair{value, valuePos};
+        break;
+    case Kind::RepeatedText: {
+        auto& lines = front.*std::get<std::vector<std::pair<std::string, SourcePos>> FrontMatter::*>(s.field);
+        if (lines.size() >= static_cast<std::size_t>(s.high)) {
+            diag.warning(keyPos, "more than " + std::to_string(s.high) + " " + s.lines +
+                                     " lines: this one is left out");
             return;
         }
-        front.titles.push_back({value, valuePos});
-    } else if (key == "info") {
-        if (front.infos.size() >= static_cast<std::size_t>(kMaxInfoLines)) {
-            diag.warning(keyPos, "more than " + std::to_string(kMaxInfoLines) +
-                                     " information lines: this one is left out");
-            return;
-        }
-        front.infos.push_back({value, valuePos});
-    } else if (key == "margin") {
-        if (auto n = numberValue(value, valuePos, 0, kMaxMargin, key, diag)) s.margin = static_cast<std::uint8_t>(*n);
-    } else if (key == "width") {
-        if (auto n = numberValue(value, valuePos, kMinWidth, kMaxWidth, key, diag)) s.width = *n;
-    } else if (key == "scheme") {
-        if (auto n = numberValue(value, valuePos, 0, 18, key, diag)) s.scheme = static_cast<std::uint8_t>(*n);
-    } else if (key == "menu-style") {
-        if (auto n = numberValue(value, valuePos, 0, 50, key, diag)) s.menuStyle = static_cast<std::uint8_t>(*n);
-    } else if (key.size() > 7 && (key.substr(key.size() - 7) == "-colour" || key == "menu-highlight")) {
-        const std::optional<std::uint8_t> attr = colourValue(value, valuePos, diag);
-        if (!attr) return;
-        std::uint8_t* field = key == "bar-colour"         ? &s.barAttr
-                              : key == "text-colour"      ? &s.normalAttr
-                              : key == "bold-colour"      ? &s.boldAttr
-                              : key == "italic-colour"    ? &s.italicAttr
-                              : key == "underline-colour" ? &s.underlineAttr
-                              : key == "menu-colour"      ? &s.menuWindowAttr
-                                                          : &s.menuHighlightAttr;
-        *field = *attr;
-    } else if (key == "output") {
-        const std::string v = lowerCase(value);
-        if (v == "none" || v == "0") {
-            s.output = 0;
-        } else if (v == "print" || v == "1") {
-            s.output = 1;
-        } else if (v == "print-and-file" || v == "print and file" || v == "2") {
-            s.output = 2;
-        } else {
-            diag.error(valuePos, "output is none, print or print-and-file, not \"" + value + "\"");
-        }
-    } else if (key == "packed") {
-        const std::string v = lowerCase(value);
-        if (v == "yes" || v == "no" || v == "true" || v == "false") {
-            s.packed = v == "yes" || v == "true";
-        } else {
-            diag.error(valuePos, "packed is yes or no, not \"" + value + "\"");
-        }
-    } else if (key == "hidden-char") {
-        std::optional<std::uint8_t> code;
-        if (const std::optional<int> h = hexByte(value)) {
-            code = static_cast<std::uint8_t>(*h);
-        } else {
-            const Utf8Char c = readUtf8(value, 0);
-            if (c.ok && static_cast<std::size_t>(c.length) == value.size()) code = cp437Code(c.value);
-        }
-        if (!code) {
-            diag.error(valuePos, "hidden-char must be one character of code page 437 or a code such as 1Fh, not \"" +
-                                     value + "\"");
-            return;
-        }
-        if (*code == 0x00 || *code == kLiteralMarker || *code == kCellLineWithAttributes || *code == ' ' ||
-            *code == kCR || *code == kTab || *code == kFormFeed || isToggleByte(*code)) {
-            diag.error(valuePos, "the hidden character cannot be " + hex2(*code) +
-                                     ": a line holding only it would not read as a hidden line");
-            return;
-        }
-        s.hiddenChar = *code;
-    } else if (key == "replacement") {
-        s.replacement = value;
+        lines.push_back({value, valuePos});
+        break;
+    }
+    case Kind::Number:
+        if (const std::optional<int> n = numberValue(value, valuePos, s.low, s.high, s.key, diag)) store(*n);
+        break;
+    case Kind::Colour:
+        if (const std::optional<std::uint8_t> attr = colourValue(value, valuePos, diag)) store(*attr);
+        break;
+    case Kind::Output:
+        if (const std::optional<std::uint8_t> v = outputValue(value, valuePos, diag)) store(*v);
+        break;
+    case Kind::YesNo:
+        if (const std::optional<bool> v = yesNoValue(s, value, valuePos, diag)) store(*v);
+        break;
+    case Kind::Character:
+        if (const std::optional<std::uint8_t> code = characterValue(value, valuePos, diag)) store(*code);
+        break;
+    case Kind::Replacement:
+        settings.*std::get<std::optional<std::string> BookSettings::*>(s.field) = value;
+        break;
     }
 }
 

@@ -38,7 +38,4 @@ void applyFrontMatterTexts(const FrontMatter& front, BookSettings& settings, Cha
 // cut; the text itself when it fits.
 std::string shortenAtWord(std::string_view text, std::size_t capacity);
 
-// The settings a front matter knows, for messages and the help.
-extern const char* const kSettingNames;
-
 }  // namespace quire::make

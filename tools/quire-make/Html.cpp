@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "tools/quire-make/Cp437.h"
+#include "pc/Utf8.h"
 #include "tools/quire-make/Wrap.h"
 
 namespace quire::make {

@@ -31,9 +31,9 @@
 
 #include "book/BookImage.h"
 #include "book/LineDecoder.h"
+#include "pc/CodePage437.h"
 #include "tools/quire-make/Cells.h"
 #include "tools/quire-make/Charset.h"
-#include "tools/quire-make/Cp437.h"
 #include "tools/quire-make/FrontMatter.h"
 #include "tools/quire-make/Html.h"
 #include "tools/quire-make/Reader.h"

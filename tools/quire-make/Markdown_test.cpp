@@ -5,6 +5,8 @@
 // titles, the front matter, quire's own blocks and the character set.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tools/quire-make/Dump.h"
 #include "tools/quire-make/TestBooks.h"
 
@@ -457,12 +459,47 @@ TEST(Markdown, FrontMatter) {
     EXPECT_LT(f.find(":19:1:"), f.find(":20:1: warning: unknown setting \"tags\""));
 }
 
+// Each setting lands in its own field, whatever the spelling of its name.
+TEST(Markdown, FrontMatterEverySettingReachesItsField) {
+    const struct {
+        const char* line;
+        std::function<int(const BookSettings&)> field;
+        int expected;
+    } cases[] = {
+        {"margin: 0", [](const BookSettings& s) { return s.margin; }, 0},
+        {"width: 255", [](const BookSettings& s) { return s.width; }, 255},
+        {"scheme: 18", [](const BookSettings& s) { return s.scheme; }, 18},
+        {"menu-style: 50", [](const BookSettings& s) { return s.menuStyle; }, 50},
+        {"Bar_Color: 1Fh", [](const BookSettings& s) { return s.barAttr; }, 0x1F},
+        {"text-colour: yellow on red", [](const BookSettings& s) { return s.normalAttr; }, 0x4E},
+        {"bold-colour: 2Ah", [](const BookSettings& s) { return s.boldAttr; }, 0x2A},
+        {"italic-colour: light cyan on black", [](const BookSettings& s) { return s.italicAttr; }, 0x0B},
+        {"underline-colour: white on dark grey", [](const BookSettings& s) { return s.underlineAttr; }, 0x8F},
+        {"menu-colour: black on light grey", [](const BookSettings& s) { return s.menuWindowAttr; }, 0x70},
+        {"menu_highlight: 4Fh", [](const BookSettings& s) { return s.menuHighlightAttr; }, 0x4F},
+        {"output: print-and-file", [](const BookSettings& s) { return s.output; }, 2},
+        {"output: None", [](const BookSettings& s) { return s.output; }, 0},
+        {"hidden-char: 7Eh", [](const BookSettings& s) { return s.hiddenChar; }, 0x7E},
+        {"packed: false", [](const BookSettings& s) { return s.packed; }, 0},
+        {"packed: YES", [](const BookSettings& s) { return s.packed; }, 1},
+        {"replacement: '*'", [](const BookSettings& s) { return s.replacement == "*"; }, 1},
+    };
+    for (const auto& c : cases) {
+        Diagnostics d;
+        ReadOptions options;
+        options.name = "f.md";
+        const BookSource s = readSource(std::string("---\n") + c.line + "\n---\nx\n", options, d);
+        EXPECT_FALSE(d.hasErrors()) << c.line << "\n" << d.format();
+        EXPECT_EQ(c.field(s.settings), c.expected) << c.line;
+    }
+}
+
 TEST(Markdown, FrontMatterProblems) {
     const struct {
         const char* name;
         std::string source;
         bool error;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"a bad colour", "---\ntext-colour: pink on blue\n---\nx\n", true, ":2:14: error: a colour is"},
         {"a margin out of range", "---\nmargin: 41\n---\nx\n", true, ":2:9: error: margin must be a number from 0 to 40"},
@@ -474,6 +511,26 @@ TEST(Markdown, FrontMatterProblems) {
         {"a long short title", "---\nshort-title: " + std::string(20, 'a') + " " + std::string(20, 'b') + "\n---\nx\n",
          false, ":2:14: warning: the short title is 41 characters long, more than 30; shortened to \"aaaaaaaaaaaaaaaaaaaa...\""},
         {"a fourth title line", "---\ntitle: a\ntitle: b\ntitle: c\ntitle: d\n---\nx\n", false, ":5:1: warning: more than 3 title lines"},
+        {"a width too small", "---\nwidth: 9\n---\nx\n", true, ":2:8: error: width must be a number from 10 to 255, not \"9\""},
+        {"a scheme that is no number", "---\nscheme: two\n---\nx\n", true,
+         ":2:9: error: scheme must be a number from 0 to 18, not \"two\""},
+        {"a menu style too large", "---\nmenu-style: 51\n---\nx\n", true,
+         ":2:13: error: menu-style must be a number from 0 to 50, not \"51\""},
+        {"an unknown output", "---\noutput: maybe\n---\nx\n", true,
+         ":2:9: error: output is none, print or print-and-file, not \"maybe\""},
+        {"packed neither yes nor no", "---\npacked: perhaps\n---\nx\n", true,
+         ":2:9: error: packed is yes or no, not \"perhaps\""},
+        {"a hidden character of two", "---\nhidden-char: ab\n---\nx\n", true,
+         ":2:14: error: hidden-char must be one character of code page 437 or a code such as 1Fh, not \"ab\""},
+        {"a hidden toggle", "---\nhidden-char: 10h\n---\nx\n", true,
+         ":2:14: error: the hidden character cannot be 10h: a line holding only it would not read as a hidden line"},
+        {"packed twice", "---\npacked: no\nPacked: yes\n---\nx\n", true, ":3:1: error: the setting \"packed\" is given twice"},
+        {"info lines past the most", "---\n" + [] {
+             std::string s;
+             for (int i = 0; i < kMaxInfoLines + 1; ++i) s += "info: i\n";
+             return s;
+         }() + "---\nx\n",
+         false, "warning: more than " + std::to_string(kMaxInfoLines) + " information lines: this one is left out"},
     };
     for (const auto& c : cases) {
         Diagnostics d;

@@ -5,8 +5,9 @@
 #include <cctype>
 
 #include "book/BookImage.h"
+#include "pc/CodePage437.h"
+#include "pc/Utf8.h"
 #include "tools/quire-make/Charset.h"
-#include "tools/quire-make/Cp437.h"
 
 namespace quire::make {
 
@@ -46,19 +47,19 @@ BookSource readSource(std::string_view text, const ReadOptions& options, Diagnos
         // Where the first bad byte stands, for the warning.
         int line = 1, column = 1;
         for (std::size_t i = 0; i < text.size();) {
-            const Utf8Char c = readUtf8(text, i);
-            if (!c.ok && static_cast<unsigned char>(text[i]) >= 0x80) break;
+            const Utf8Char c = decodeUtf8(text, i);
+            if (c.status != Utf8Status::Valid && static_cast<unsigned char>(text[i]) >= 0x80) break;
             if (text[i] == '\n') {
                 ++line;
                 column = 1;
             } else {
                 ++column;
             }
-            i += static_cast<std::size_t>(c.length);
+            i += utf8Step(c);
         }
         diagnostics.warning({line, column}, "the text is not valid UTF-8 (the first bad byte here); it is read as "
                                             "code page 437");
-        converted = cp437ToUtf8(text);
+        converted = sourceTextToUtf8(text);
         text = converted;
     }
     return formatOf(options) == SourceFormat::Markdown ? readMarkdown(text, options, diagnostics)

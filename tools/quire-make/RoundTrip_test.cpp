@@ -15,7 +15,6 @@
 #include <sstream>
 
 #include "book/BookBuilder.h"
-#include "tools/quire-make/Cp437.h"
 #include "tools/quire-make/TestBooks.h"
 
 namespace quire::make {

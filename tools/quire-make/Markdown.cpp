@@ -1262,8 +1262,7 @@ void MarkdownReader::checkFrontMatter(std::string_view text, const FrontMatter& 
         std::string_view second;
         for (std::size_t k = 1; k < lines.size() && second.empty(); ++k) second = lines[k].first;
         const std::size_t colon = second.find(':');
-        const std::string key = colon == std::string_view::npos ? "" : lower(std::string(second.substr(0, colon)));
-        const std::string names = std::string(", ") + kSettingNames + ",";
+        const std::string_view key = colon == std::string_view::npos ? std::string_view() : second.substr(0, colon);
         bool closed = false;
         for (std::size_t at = 0; at < text.size() && !closed;) {
             std::size_t nl = text.find('\n', at);
@@ -1272,7 +1271,7 @@ void MarkdownReader::checkFrontMatter(std::string_view text, const FrontMatter& 
             closed = at > 0 && (t == "---" || t == "..." || t == "---\r" || t == "...\r");
             at = nl + 1;
         }
-        if (!key.empty() && names.find(", " + key + ",") != std::string::npos && !closed) {
+        if (!key.empty() && isSettingName(key) && !closed) {
             diag_.warning({1, 1}, "the front matter opened here is never closed with a \"---\" line; it is read as "
                                   "text");
         }

@@ -467,7 +467,7 @@ TEST(Markdown, FrontMatterEverySettingReachesItsField) {
         int expected;
     } cases[] = {
         {"margin: 0", [](const BookSettings& s) { return s.margin; }, 0},
-        {"width: 255", [](const BookSettings& s) { return s.width; }, 255},
+        {"width: 78", [](const BookSettings& s) { return s.width; }, 78},  // more would pass column 80
         {"scheme: 18", [](const BookSettings& s) { return s.scheme; }, 18},
         {"menu-style: 50", [](const BookSettings& s) { return s.menuStyle; }, 50},
         {"Bar_Color: 1Fh", [](const BookSettings& s) { return s.barAttr; }, 0x1F},

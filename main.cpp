@@ -1,8 +1,11 @@
-// quire: the viewer executable. Finds its book (in its own .quire_book
-// section, or appended by an earlier quire-make), refuses a damaged one
-// before the terminal is touched, takes the terminal and runs the session
-// (app/).
+// quire: the viewer executable. Hands a text file named on its command line
+// to quire-make to be shown; otherwise finds its book (in its own
+// .quire_book section, or appended by an earlier quire-make), refuses a
+// damaged one before the terminal is touched, and either writes the book's
+// text to standard output (when that is no terminal) or takes the terminal
+// and runs the session (app/).
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +15,12 @@
 #include "book/BookImage.h"
 #include "book/SampleImage.h"
 #include "book/Validator.h"
+#include "output/SendToFile.h"
 #include "pc/CodePage437.h"
 #include "platform/Files.h"
+#include "platform/PrinterChannel.h"
 #include "platform/Process.h"
+#include "platform/TextFileOutput.h"
 #include "platform/TerminalBackend.h"
 #include "app/Session.h"
 
@@ -50,6 +56,41 @@ std::optional<quire::BookImage> loadBook(std::string& error) {
     return quire::embeddedBook();
 }
 
+// `quire FILE [N]`: quire-make makes a book of the file and runs it with
+// this program as its viewer, in place of this process. Returns only when
+// that cannot be done, after one line on standard error.
+int showThroughQuireMake(const quire::ViewRequest& request) {
+    // quire-make beside this program (as built, or installed), else on PATH.
+    const std::string here = quire::executableDirectory();
+    std::string maker = here.empty() ? std::string() : quire::findCommandProgram(quire::joinPath(here, "quire-make"), "");
+    if (maker.empty()) maker = quire::findCommandProgram("quire-make", quire::getEnvironment("PATH"));
+    if (maker.empty()) {
+        std::fprintf(stderr, "quire: cannot show %s: quire-make, which makes a book of it, is neither beside quire nor on PATH\n",
+                     request.source.c_str());
+        return quire::kExitBadCommandLine;
+    }
+    const int error = quire::execInPlace(maker, quire::viewArguments(request, quire::programPath()));
+    std::fprintf(stderr, "quire: cannot show %s: cannot run %s: %s\n", request.source.c_str(), maker.c_str(),
+                 std::strerror(error));
+    return quire::kExitBadCommandLine;
+}
+
+// Standard output is no terminal (./book | grep, ./book > book.txt): the
+// book's text goes there as "T" writes it, where the book lets its text be
+// sent to a file. A reader that leaves early (| head) ends it quietly.
+int writeTextToStandardOutput(const quire::BookImage& image) {
+    if (image.outputPermission() != 2) {
+        std::fputs("quire: this book does not allow sending its text to a file, and standard output is not a terminal\n",
+                   stderr);
+        return 1;
+    }
+    quire::TextFileOutput out;
+    if (out.openStandardOutput(quire::textFormFromEnvironment()) && quire::writeWholeBook(image, out)) return 0;
+    if (out.readerWentAway()) return 0;
+    std::fprintf(stderr, "quire: cannot write the book's text: %s\n", out.writeErrorText().c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +106,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", commandLine.message.c_str());
         return quire::kExitBadCommandLine;
     }
+    const auto isRegularFile = [](const std::string& path) { return quire::fileSize(path).has_value(); };
+    if (const auto request = quire::viewRequest(commandLine, isRegularFile)) return showThroughQuireMake(*request);
     std::string error;
     std::optional<quire::BookImage> loaded = loadBook(error);
     if (!loaded) {
@@ -81,10 +124,11 @@ int main(int argc, char** argv) {
         std::fputs(quire::versionText(quire::screenTextToUtf8(image.shortTitle())).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    if (!quire::standardOutputIsTerminal()) return writeTextToStandardOutput(image);
     quire::ViewerSetup setup;
     setup.args = commandLine.parameters;
     quire::TerminalOptions terminalOptions;
-    terminalOptions.mouse = !commandLine.noMouse;
+    terminalOptions.mouse = commandLine.mouse;
     setup.pathValue = quire::getEnvironment("PATH");
     setup.executableDir = quire::executableDirectory();
 

@@ -13,8 +13,8 @@
 
 #include "app/Session.h"
 #include "launcher/SwapEngine.h"
-#include "navigation/HelpViewer.h"
 #include "navigation/SectionMenu.h"
+#include "platform/MemoryArena.h"
 #include "platform/PrinterChannel.h"
 #include "search/Find.h"
 #include "viewer/Screen.h"
@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::size_t kSessionRoom = (sizeof(Session) + 63) / 64 * 64;
 
-// Gives the book its vector back and ends the Session in the arena, however
+// Gives the book back its own bytes and ends the Session in the arena, however
 // the run ends.
 struct ArenaSession {
     Session* session = nullptr;
@@ -45,7 +45,6 @@ void startSession(Session& s) {
     Viewer& v = s.viewer;
     initViewer(v);
     startSearch(v, s.search);
-    s.nav.helpPath = findHelpFile(v.setup);
     padSectionTitles(v, s.nav);
     if (v.book.sectionTitleCount() >= 2) {
         openSectionMenu(v, s.nav);  // draws the bars and the text when it closes
@@ -71,7 +70,10 @@ int runSession(Backend& backend, BookImage& image, ViewerSetup setup) {
         ArenaSession owner;
         Session* session = nullptr;
         if (haveArena && !image.inExternalStorage()) {
-            image.placeIn(arena.arena.base + kSessionRoom);
+            // A borrowed image (the program's own section) keeps one copy
+            // only, the arena's: the section's pages go back as they are copied.
+            image.placeIn(arena.arena.base + kSessionRoom,
+                          [](const std::uint8_t* borrowed, std::size_t copied) { releaseFilePages(borrowed, copied); });
             owner.book = &image;
             session = new (arena.arena.base) Session(con, image, std::move(setup));
             owner.session = session;

@@ -4,14 +4,17 @@
 // dictionary choice before the swaps beside it, for GPL-3 and Apache-2.0 as
 // plain text, the sample book and the largest Markdown README under
 // /usr/share/doc. BuildLargestBook: the licence texts Debian installs after
-// one another as plain text, cut to the most lines whose packed text fits.
+// one another as plain text, cut to the most lines whose packed text fits;
+// XzLargestBook: xz -9 on the same text, side by side.
 // Corpus: every README and .md under /usr/share/doc (uncompressed), with the
 // counts of books made, refused for size and failed otherwise.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -166,6 +169,27 @@ void BuildLargestBook(benchmark::State& state) {
     state.counters["share_pct"] = share(book);
 }
 BENCHMARK(BuildLargestBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Beside it, what a reader would otherwise wait for: xz -9 compressing the
+// same text (the packer should take at most three times as long).
+void XzLargestBook(benchmark::State& state) {
+    std::size_t lines = 0;
+    const std::string& source = largestSource(lines);
+    char path[] = "/tmp/quire-pack-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0 || write(fd, source.data(), source.size()) != static_cast<ssize_t>(source.size())) {
+        state.SkipWithError("cannot write the text for xz");
+        return;
+    }
+    close(fd);
+    const std::string command = std::string("xz -9 -c ") + path + " > /dev/null";
+    bool ok = true;
+    for (auto _ : state) ok = ok && std::system(command.c_str()) == 0;
+    unlink(path);
+    if (!ok) state.SkipWithError("xz -9 failed (is xz-utils installed?)");
+    state.counters["source_bytes"] = static_cast<double>(source.size());
+}
+BENCHMARK(XzLargestBook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every README and .md of /usr/share/doc made into a book, once.
 void Corpus(benchmark::State& state) {

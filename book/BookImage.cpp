@@ -26,43 +26,79 @@ BookImage::BookImage(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes))
     bytes_.resize(kImageSize, 0);
 }
 
-BookImage::BookImage(const BookImage& other)
-    : bytes_(other.data(), other.data() + (other.external_ != nullptr ? kImageSize : other.bytes_.size())) {}
+BookImage::BookImage(Borrowed, const std::uint8_t* bytes) : borrowed_(bytes) {}
+
+BookImage BookImage::borrow(const std::uint8_t* bytes) { return BookImage(Borrowed{}, bytes); }
+
+BookImage::BookImage(const BookImage& other) : bytes_(other.data(), other.data() + other.size()) {}
 
 BookImage& BookImage::operator=(const BookImage& other) {
     if (this != &other) {
-        std::vector<std::uint8_t> copy(other.data(),
-                                       other.data() + (other.external_ != nullptr ? kImageSize : other.bytes_.size()));
+        std::vector<std::uint8_t> copy(other.data(), other.data() + other.size());
         bytes_ = std::move(copy);
+        borrowed_ = nullptr;
         external_ = nullptr;
     }
     return *this;
 }
 
-BookImage::BookImage(BookImage&& other) noexcept : bytes_(std::move(other.bytes_)), external_(other.external_) {
+BookImage::BookImage(BookImage&& other) noexcept
+    : bytes_(std::move(other.bytes_)), borrowed_(other.borrowed_), external_(other.external_) {
+    other.borrowed_ = nullptr;
     other.external_ = nullptr;
 }
 
 BookImage& BookImage::operator=(BookImage&& other) noexcept {
     if (this != &other) {
         bytes_ = std::move(other.bytes_);
+        borrowed_ = other.borrowed_;
         external_ = other.external_;
+        other.borrowed_ = nullptr;
         other.external_ = nullptr;
     }
     return *this;
 }
 
-void BookImage::placeIn(std::uint8_t* storage) {
+void BookImage::own() const {
+    if (borrowed_ == nullptr) return;
+    bytes_.assign(borrowed_, borrowed_ + kImageSize);
+    borrowed_ = nullptr;
+}
+
+const std::vector<std::uint8_t>& BookImage::bytes() const {
+    if (external_ == nullptr) own();
+    return bytes_;
+}
+
+std::vector<std::uint8_t>& BookImage::bytes() {
+    if (external_ == nullptr) own();
+    return bytes_;
+}
+
+std::size_t BookImage::size() const {
+    return external_ != nullptr || borrowed_ != nullptr ? kImageSize : bytes_.size();
+}
+
+void BookImage::placeIn(std::uint8_t* storage, const CopiedBytes& copied) {
     if (storage == nullptr || external_ != nullptr) return;
-    bytes_.resize(kImageSize, 0);
-    std::copy(bytes_.begin(), bytes_.end(), storage);
+    if (borrowed_ != nullptr) {
+        constexpr std::size_t kPart = 16384;
+        for (std::size_t at = 0; at < kImageSize; at += kPart) {
+            const std::size_t n = std::min(kPart, kImageSize - at);
+            std::copy(borrowed_ + at, borrowed_ + at + n, storage + at);
+            if (copied) copied(borrowed_, at + n);
+        }
+    } else {
+        bytes_.resize(kImageSize, 0);
+        std::copy(bytes_.begin(), bytes_.end(), storage);
+        std::vector<std::uint8_t>().swap(bytes_);
+    }
     external_ = storage;
-    std::vector<std::uint8_t>().swap(bytes_);
 }
 
 void BookImage::takeBack() {
     if (external_ == nullptr) return;
-    bytes_.assign(external_, external_ + kImageSize);
+    if (borrowed_ == nullptr) bytes_.assign(external_, external_ + kImageSize);
     external_ = nullptr;
 }
 

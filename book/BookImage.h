@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <vector>
 
 namespace quire {
@@ -84,26 +85,45 @@ inline bool isToggleByte(std::uint8_t b) {
 
 // The whole image as one byte array. The viewer changes only defaultScheme,
 // menuStyle and the section titles (trimmed at start-up) in memory.
+//
+// The bytes live in one of three places: the image's own vector; read-only
+// bytes it borrows (the program's .quire_book section), read in place until
+// the first change copies them into the vector; or storage the caller owns
+// (the memory arena), between placeIn and takeBack.
 class BookImage {
 public:
     BookImage();  // a blank image: record filled with 0x49, text with spaces, dictionary zero
     explicit BookImage(std::vector<std::uint8_t> bytes);  // must be kImageSize bytes
+    // A view of kImageSize read-only bytes that stay where they are for the
+    // life of the image.
+    static BookImage borrow(const std::uint8_t* bytes);
     // A copy always holds its bytes in a vector of its own.
     BookImage(const BookImage& other);
     BookImage& operator=(const BookImage& other);
     BookImage(BookImage&& other) noexcept;
     BookImage& operator=(BookImage&& other) noexcept;
 
-    // The vector of the bytes; empty while they are kept in external storage.
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-    std::vector<std::uint8_t>& bytes() { return bytes_; }
+    // The vector of the bytes (a borrowed image copies them into it first);
+    // empty while they are kept in external storage.
+    const std::vector<std::uint8_t>& bytes() const;
+    std::vector<std::uint8_t>& bytes();
+    // The number of bytes, wherever they are.
+    std::size_t size() const;
 
     // Moves the bytes into `storage` (kImageSize bytes that the caller owns
     // and keeps until takeBack), so that they can live in a memory arena.
-    void placeIn(std::uint8_t* storage);
-    // Moves them back into the vector.
+    // A borrowed image is copied a part at a time, and `copied` is told
+    // after each part how many of the borrowed bytes have been copied so
+    // far, so that their pages can be given back meanwhile.
+    using CopiedBytes = std::function<void(const std::uint8_t* borrowed, std::size_t copiedSoFar)>;
+    void placeIn(std::uint8_t* storage, const CopiedBytes& copied = {});
+    // Moves them back into the vector; a borrowed image reads its borrowed
+    // bytes again (what changed in the storage is dropped: nothing is ever
+    // written back).
     void takeBack();
     bool inExternalStorage() const { return external_ != nullptr; }
+    // The borrowed bytes, or null.
+    const std::uint8_t* borrowedBytes() const { return borrowed_; }
 
     // Raw access, bounded: outside the area a record byte reads 0 and a text
     // byte reads CR, so a decoder that walks off a line stops there.
@@ -161,10 +181,22 @@ public:
     std::string_view dictionaryEntry(int k) const;
 
 private:
-    const std::uint8_t* data() const { return external_ != nullptr ? external_ : bytes_.data(); }
-    std::uint8_t* data() { return external_ != nullptr ? external_ : bytes_.data(); }
+    struct Borrowed {};
+    BookImage(Borrowed, const std::uint8_t* bytes);
+    const std::uint8_t* data() const {
+        if (external_ != nullptr) return external_;
+        return borrowed_ != nullptr ? borrowed_ : bytes_.data();
+    }
+    std::uint8_t* data() {
+        if (external_ != nullptr) return external_;
+        own();
+        return bytes_.data();
+    }
+    // A borrowed image without storage copies its bytes into the vector.
+    void own() const;
 
-    std::vector<std::uint8_t> bytes_;
+    mutable std::vector<std::uint8_t> bytes_;
+    mutable const std::uint8_t* borrowed_ = nullptr;
     std::uint8_t* external_ = nullptr;
 };
 

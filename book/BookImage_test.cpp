@@ -1,9 +1,14 @@
 /* Tests of the image accessors: the blank image, list indexes outside their
- * room, string lengths cut to capacity, and reads past an area's end.
+ * room, string lengths cut to capacity, and reads past an area's end; and
+ * where the bytes live: borrowed (read in place, copied when changed), in
+ * storage the caller owns, and back.
  * Record offsets are bytes; list indexes 1-based, dictionary 0-based. */
 #include "book/BookImage.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace quire {
 namespace {
@@ -20,6 +25,63 @@ TEST(BookImage, BlankImage) {
 TEST(BookImage, WrongSizedBytesArePaddedOrCut) {
     EXPECT_EQ(BookImage(std::vector<std::uint8_t>(10, 1)).bytes().size(), kImageSize);
     EXPECT_EQ(BookImage(std::vector<std::uint8_t>(kImageSize + 5, 1)).bytes().size(), kImageSize);
+}
+
+// A borrowed image reads the bytes where they are; a change, a copy or
+// bytes() gives it bytes of its own, and the borrowed ones never change.
+TEST(BookImage, BorrowedBytesAreReadInPlaceAndCopiedWhenChanged) {
+    const std::vector<std::uint8_t> section(kImageSize, 0x5A);
+    for (int way = 0; way < 3; ++way) {
+        BookImage img = BookImage::borrow(section.data());
+        EXPECT_EQ(img.borrowedBytes(), section.data());
+        EXPECT_EQ(img.size(), kImageSize);
+        EXPECT_EQ(img.recordByte(rec::defaultScheme), 0x5A);
+        if (way == 0) {
+            img.setDefaultScheme(3);
+            EXPECT_EQ(img.defaultScheme(), 3);
+            EXPECT_EQ(img.bytes().size(), kImageSize);
+        } else if (way == 1) {
+            const BookImage copy = img;
+            EXPECT_EQ(copy.borrowedBytes(), nullptr);
+            EXPECT_EQ(copy.bytes(), section);
+        } else {
+            EXPECT_EQ(img.bytes(), section);
+        }
+        EXPECT_EQ(img.size(), kImageSize);
+        EXPECT_EQ(section[rec::defaultScheme], 0x5A) << way;
+    }
+}
+
+// Into storage a part at a time, told how far it got; a change there is
+// the image's while it lasts; takeBack reads the borrowed bytes again, and
+// an image of its own gets its vector back with the change.
+TEST(BookImage, StorageAndBack) {
+    const std::vector<std::uint8_t> section(kImageSize, 0x5A);
+    std::vector<std::uint8_t> storage(kImageSize, 0);
+    BookImage borrowed = BookImage::borrow(section.data());
+    std::vector<std::size_t> told;
+    borrowed.placeIn(storage.data(), [&](const std::uint8_t* from, std::size_t copied) {
+        EXPECT_EQ(from, section.data());
+        told.push_back(copied);
+    });
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), kImageSize);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(storage, section);
+    borrowed.setDefaultScheme(7);
+    EXPECT_EQ(storage[rec::defaultScheme], 7);
+    EXPECT_EQ(section[rec::defaultScheme], 0x5A);
+    borrowed.takeBack();
+    EXPECT_FALSE(borrowed.inExternalStorage());
+    EXPECT_EQ(borrowed.defaultScheme(), 0x5A);
+
+    BookImage own(std::vector<std::uint8_t>(kImageSize, 0x11));
+    own.placeIn(storage.data(), [&](const std::uint8_t*, std::size_t) { ADD_FAILURE() << "not borrowed"; });
+    EXPECT_TRUE(own.bytes().empty());
+    own.setDefaultScheme(4);
+    own.takeBack();
+    EXPECT_EQ(own.bytes().size(), kImageSize);
+    EXPECT_EQ(own.defaultScheme(), 4);
 }
 
 TEST(BookImage, ReadsOutsideAnAreaAreHarmless) {

@@ -30,9 +30,11 @@ extern const unsigned char kSampleImage[kImageSize];
 // The image in this program's .quire_book section, read through a pointer
 // the compiler cannot see through, so that no byte of the sample book is
 // folded into the code: the built-in sample book as built, or the book that
-// quire-make wrote over it in a bound copy.
+// quire-make wrote over it in a bound copy. The image borrows the section's
+// bytes: they are read in place, and copied only when changed.
 BookImage embeddedBook();
 // The built-in sample book, for the tests and benchmarks (programs that
-// quire-make never binds, so their section holds the sample book).
+// quire-make never binds, so their section holds the sample book), in a
+// vector of its own.
 BookImage sampleBook();
 }  // namespace quire

@@ -157,8 +157,8 @@ std::string checkDictionary(const BookImage& book) {
 }  // namespace
 
 std::string validateBook(const BookImage& book) {
-    if (book.bytes().size() != kImageSize) {
-        return "the book image is " + std::to_string(book.bytes().size()) + " bytes, not " +
+    if (book.size() != kImageSize) {
+        return "the book image is " + std::to_string(book.size()) + " bytes, not " +
                std::to_string(kImageSize);
     }
     for (auto check : {checkCounts, checkLineIndex, checkSections, checkStrings, checkDictionary}) {

@@ -175,7 +175,13 @@ std::string findHelpFile(const ViewerSetup& setup) {
     return found.empty() ? found : fullPath(found);
 }
 
-void showHelp(Viewer& v, const NavigationState& nav) {
+void showHelp(Viewer& v, NavigationState& nav) {
+    // Looked up the first time help is asked for: the PATH directories
+    // would cost every start-up time.
+    if (!nav.helpLookedUp) {
+        nav.helpPath = findHelpFile(v.setup);
+        nav.helpLookedUp = true;
+    }
     if (!nav.helpPath.empty()) {
         if (std::optional<DosTextReader> reader = openDosTextFile(nav.helpPath)) {
             showHelpText(v, *reader);

@@ -47,12 +47,12 @@ bool atEndOfText(DosTextReader& reader);
 bool readTextLine(DosTextReader& reader, std::string& line);
 
 // Full path of HELP.DOC (current directory, then ".:" + PATH, then the
-// executable's directory and its ../share/quire), or empty. Start-up keeps
-// it in NavigationState::helpPath.
+// executable's directory and its ../share/quire), or empty. The help viewer
+// keeps it in NavigationState::helpPath.
 std::string findHelpFile(const ViewerSetup& setup);
-// H and F1: the help panel over HELP.DOC (nav.helpPath) or, when there is
-// none or it cannot be read, over the built-in help.
-void showHelp(Viewer& v, const NavigationState& nav);
+// H and F1: the help panel over HELP.DOC (nav.helpPath, looked up the first
+// time) or, when there is none or it cannot be read, over the built-in help.
+void showHelp(Viewer& v, NavigationState& nav);
 // The panel over the lines of an opened reader, paging until a key that
 // closes it, and the redraw of bars and text.
 void showHelpText(Viewer& v, DosTextReader& reader);

@@ -104,6 +104,7 @@ protected:
         auto h = std::make_unique<ViewerHarness>(b.build(), rows, depth);
         EXPECT_EQ(h->start(), ViewerHarness::kRunning);
         h->session.nav.helpPath = path_;
+        h->session.nav.helpLookedUp = true;
         h->v.helpFound = true;
         return h;
     }

@@ -14,7 +14,8 @@ struct NavigationState {
     // The highlighted title of the section menu (1-based): 1 at start-up,
     // then whatever the menu last highlighted, left with Enter or with C.
     std::uint8_t menuChoice = 1;
-    std::string helpPath;  // full path of HELP.DOC (findHelpFile), or empty: the built-in help
+    std::string helpPath;       // full path of HELP.DOC (findHelpFile), or empty: the built-in help
+    bool helpLookedUp = false;  // helpPath is known: looked up when help is first asked for
 };
 
 }  // namespace quire

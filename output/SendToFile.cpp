@@ -33,6 +33,36 @@ std::string fileLineText(const std::string& marginAndText, std::uint8_t hiddenCh
     return out;
 }
 
+LinesOutcome writeTextLines(const BookImage& book, DecoderState& decoder, const std::string& margin,
+                            const OutputRange& range, TextFileJob& file, const std::function<bool()>& stop) {
+    file.endLine();
+    if (!file.endLine()) return file.cancelled() ? LinesOutcome::Stopped : LinesOutcome::Failed;
+    const std::uint8_t hidden = book.hiddenChar();
+    for (int line = range.firstLine; line <= range.lastLine; ++line) {
+        const std::string text = lineText(book, decoder, line, true);
+        if (!decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
+        file.writeText(fileLineText(margin + text, hidden));
+        file.endLine();
+        if (file.cancelled() || (stop && stop())) return LinesOutcome::Stopped;
+        if (file.failed()) return LinesOutcome::Failed;
+    }
+    clearLineKind(decoder);
+    return LinesOutcome::Written;
+}
+
+bool writeWholeBook(const BookImage& book, TextFileJob& file) {
+    DecoderState decoder;
+    OutputRange range;
+    range.firstLine = 1;
+    range.lastLine = book.lineCount();
+    const std::string margin(book.leftMargin(), ' ');
+    if (writeTextLines(book, decoder, margin, range, file, {}) != LinesOutcome::Written) {
+        file.abandon();
+        return false;
+    }
+    return file.finish();
+}
+
 SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& file) {
     Console& con = v.con;
     auto writeError = [&] {
@@ -49,18 +79,11 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
     };
     // A FIFO or device that takes nothing holds a write only until Esc.
     file.setWaitPoll([&] { return !escPressed(con); });
-    file.endLine();
-    if (!file.endLine()) return file.cancelled() ? cancelled() : writeError();
-    const std::uint8_t hidden = v.book.hiddenChar();
-    for (int line = range.firstLine; line <= range.lastLine; ++line) {
-        const std::string text = lineText(v.book, v.decoder, line, true);
-        if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
-        file.writeText(fileLineText(v.margin + text, hidden));
-        file.endLine();
-        if (file.cancelled() || escPressed(con)) return cancelled();
-        if (file.failed()) return writeError();
+    switch (writeTextLines(v.book, v.decoder, v.margin, range, file, [&] { return escPressed(con); })) {
+    case LinesOutcome::Stopped: return cancelled();
+    case LinesOutcome::Failed: return writeError();
+    case LinesOutcome::Written: break;
     }
-    clearLineKind(v.decoder);
     if (!file.flush()) return file.cancelled() ? cancelled() : writeError();
     if (!file.finish()) {
         showMessage(v, "File write error");

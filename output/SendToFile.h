@@ -5,6 +5,7 @@
 // lines.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "output/OutputState.h"
@@ -23,5 +24,20 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
 
 // One book line as it goes into the file, without its line end.
 std::string fileLineText(const std::string& marginAndText, std::uint8_t hiddenChar);
+
+enum class LinesOutcome { Written, Stopped, Failed };
+// The text of a job: two empty lines, then every line of the range that is
+// not screen-only, with `margin` in front, through fileLineText, each with
+// its line end. `stop` is asked after each written line (Esc); the job
+// stops there, or at the first failed write, or when the file's wait poll
+// cancelled a write (Stopped too). Leaves the file open.
+LinesOutcome writeTextLines(const BookImage& book, DecoderState& decoder, const std::string& margin,
+                            const OutputRange& range, TextFileJob& file, const std::function<bool()>& stop);
+
+// The whole book as "T" writes it, into a file that is not the reader's
+// choice (standard output when that is no terminal): the left margin of the
+// book, nothing asked, nothing shown. Completes the job; false when a write
+// failed.
+bool writeWholeBook(const BookImage& book, TextFileJob& file);
 
 }  // namespace quire

@@ -17,6 +17,8 @@ HeldSignals::HeldSignals() {
 }
 
 HeldSignals::~HeldSignals() {
+    // The error of a failed write is the caller's to read.
+    const int savedErrno = errno;
     sigset_t pending;
     sigpending(&pending);
     for (const int sig : {SIGPIPE, SIGXFSZ}) {
@@ -30,6 +32,7 @@ HeldSignals::~HeldSignals() {
         }
     }
     pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+    errno = savedErrno;
 }
 
 }  // namespace quire

@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace quire {
 
 bool createArena(MemoryArena& arena, std::size_t bytes) {
@@ -40,6 +42,15 @@ bool restoreArena(MemoryArena& arena) {
     if (::mprotect(arena.base, arena.size, PROT_READ | PROT_WRITE) != 0) return false;
     arena.accessible = true;
     return true;
+}
+
+void releaseFilePages(const void* begin, std::size_t length) {
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(begin) + length) / page * page;
+    if (end <= start) return;
+    // Only a hint: pages that stay merely cost memory.
+    (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 }  // namespace quire

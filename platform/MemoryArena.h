@@ -27,6 +27,11 @@ bool releaseArena(MemoryArena& arena);
 // until copied back). False when refused.
 bool restoreArena(MemoryArena& arena);
 
+// Gives back the whole pages inside [begin, begin + length) of a read-only
+// mapping of the program's file (its own .quire_book section): touched
+// again, they are read again from the file. Never for memory that is written.
+void releaseFilePages(const void* begin, std::size_t length);
+
 // Owns an arena for a scope.
 struct ArenaOwner {
     MemoryArena arena;

@@ -129,11 +129,9 @@ public:
     }
     std::string coloursText(int foreground, int background) const {
         std::string s;
-        auto colour = [&](const std::string& templ, std::array<std::string, 256>& cache, int c) {
+        auto colour = [&](const std::string& templ, SequenceCache& cache, int c) {
             if (c < 0 || c > 255 || templ.empty()) return;
-            std::string& text = cache[static_cast<std::size_t>(c)];
-            if (text.empty()) text = caps_.format(templ, c, 0);
-            s += text;
+            s += cache.get(static_cast<std::size_t>(c), [&] { return caps_.format(templ, c, 0); });
         };
         colour(caps_.setaf, caps_.foregroundText, foreground);
         colour(caps_.setab, caps_.backgroundText, background);
@@ -143,12 +141,10 @@ public:
 
     // ---- The cursor ------------------------------------------------------------
     // A one-parameter motion string from its cache (empty: the terminal lacks it).
-    const std::string& motion(const std::string& templ, std::array<std::string, 256>& cache, int n) const {
+    const std::string& motion(const std::string& templ, SequenceCache& cache, int n) const {
         static const std::string none;
         if (templ.empty() || n < 0 || n > 255) return none;
-        std::string& text = cache[static_cast<std::size_t>(n)];
-        if (text.empty()) text = caps_.format(templ, n, 0);
-        return text;
+        return cache.get(static_cast<std::size_t>(n), [&] { return caps_.format(templ, n, 0); });
     }
     const std::string& hpaTo(int x) const { return motion(caps_.hpa, caps_.hpaText, x - 1); }
 
@@ -380,9 +376,7 @@ public:
     const std::string& repeatSuffix(int n) const {
         static const std::string none;
         if (caps_.rep.empty() || n < 2 || n > kScreenColumns) return none;
-        std::string& text = caps_.repeatText[static_cast<std::size_t>(n)];
-        if (text.empty()) text = caps_.format(caps_.rep, 'x', n).substr(1);
-        return text;
+        return caps_.repeatText.get(static_cast<std::size_t>(n), [&] { return caps_.format(caps_.rep, 'x', n).substr(1); });
     }
 
     // ---- Scrolls -----------------------------------------------------------------
@@ -695,9 +689,9 @@ std::string planModeReset(const TerminalCaps& caps) {
     if (speaksEcma48(caps)) {
         // IRM off, DECAWM on, G0 = ASCII and SI, every mouse report (X10,
         // normal, highlight, button and any motion, and the UTF-8, SGR and
-        // urxvt forms) off, DECCKM off, bracketed paste off.
+        // urxvt forms) and alternate scroll off, DECCKM off, bracketed paste off.
         out += "\x1b[4l\x1b[?7h\x1b(B\x0f";
-        out += "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
+        out += "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1007l";
         out += "\x1b[?1l\x1b[?2004l";
     }
     out += caps.rmkx;

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,26 @@ namespace quire {
 // The terminal's sequences and facts. Strings are empty where the terminal
 // lacks the capability; padding ($<..>) is already removed. Parameterised
 // strings are kept as their terminfo templates and expanded by `format`.
+
+// Sequences expanded from one template for the values 0..255, each made the
+// first time it is asked for and kept; only the ones used take room.
+class SequenceCache {
+public:
+    template <class Make>
+    const std::string& get(std::size_t value, Make&& make) {
+        std::uint16_t& slot = slots_[value];
+        if (slot == 0) {
+            texts_.push_back(make());
+            slot = static_cast<std::uint16_t>(texts_.size());
+        }
+        return texts_[slot - 1];
+    }
+
+private:
+    std::array<std::uint16_t, 256> slots_{};  // 0: not made yet; else its place in texts_ + 1
+    std::deque<std::string> texts_;           // stays where it is as more are added
+};
+
 struct TerminalCaps {
     int columns = 80;  // the terminal's width (80 or more)
     int rows = 25;     // the terminal's height
@@ -63,9 +84,9 @@ struct TerminalCaps {
 
     // setaf/setab expanded for each colour, and hpa/vpa/cuf/cub for each
     // value, as first used.
-    mutable std::array<std::string, 256> foregroundText, backgroundText, hpaText, vpaText, cufText, cubText;
+    mutable SequenceCache foregroundText, backgroundText, hpaText, vpaText, cufText, cubText;
     // What rep sends after the character for a run of n (empty: not usable).
-    mutable std::array<std::string, 81> repeatText;
+    mutable SequenceCache repeatText;
 };
 
 // What the terminal shows, as far as the presenter knows it.

@@ -103,6 +103,14 @@ std::string searchProgramPath(const std::string& name, const std::string& pathVa
     return {};
 }
 
+int execInPlace(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    return errno;
+}
+
 namespace {
 
 // The signals whose handling a program gets as quire found it at start.

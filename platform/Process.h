@@ -33,6 +33,11 @@ std::string findProgramFile(const std::string& path);
 // order; empty when nothing is found.
 std::string searchProgramPath(const std::string& name, const std::string& pathValue);
 
+// Runs the program in place of this process (argv[0] := path, then `args`),
+// with this process's environment. Returns only when that failed, with the
+// system's error number.
+int execInPlace(const std::string& path, const std::vector<std::string>& args);
+
 // Notes which signals were ignored when the program started, so that a
 // program run later gets them as they were found. Call first thing in main.
 void recordStartSignals();

@@ -3,8 +3,13 @@
 // write per update; the terminal's bytes read in raw mode by the terminal
 // input reader (TerminalInput: read and poll, the key decoder with this
 // terminal's terminfo key strings, SIGWINCH). No curses screen is made.
-// While the screen is taken the keypad is in transmit mode and, unless
-// turned off, mouse reporting in the SGR form is on for the wheel.
+// The keys come from standard input when that is a terminal, else (behind a
+// pipe, as in pagers) from the controlling terminal, /dev/tty, whose modes
+// are then the ones taken and given back.
+// While the screen is taken the keypad is in transmit mode and either mouse
+// reporting in the SGR form is on for the wheel (when asked for), or
+// alternate scroll mode (DECSET 1007), in which a terminal that has it sends
+// the wheel as arrow keys and leaves the mouse to the terminal's selection.
 //
 // Presenting: the text screen (80 columns by screen.rows, 1-based) is shown
 // at the terminal's top left. present() takes the frame; it reaches the
@@ -75,6 +80,7 @@ struct SignalRestore {
     volatile sig_atomic_t active = 0;
     volatile sig_atomic_t shapeSet = 0;  // the cursor shape was changed: put the default back
     termios shellModes{};
+    int keysFd = STDIN_FILENO;  // the terminal the keys come from, whose modes are taken
     char text[256] = {};
     std::size_t length = 0;
     char shapeText[32] = {};
@@ -168,7 +174,7 @@ extern "C" void restoreTerminalOnSignal(int sig) {
             add(gSignalRestore.pauseText, gSignalRestore.pauseLength);
         }
         writeRestore(STDOUT_FILENO, text, length, deadline);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
+        ::tcsetattr(gSignalRestore.keysFd, TCSANOW, &gSignalRestore.shellModes);
         if (madeNonBlocking) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
     }
     errno = saved;
@@ -182,6 +188,9 @@ constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Mouse reporting: button events in the SGR form (the wheel is all quire reads).
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+// Alternate scroll: the wheel as cursor keys while the alternate screen shows.
+constexpr std::string_view kAltScrollOn = "\x1b[?1007h";
+constexpr std::string_view kAltScrollOff = "\x1b[?1007l";
 
 class TtyTerminal final : public TerminalBackend {
 public:
@@ -216,8 +225,8 @@ private:
     bool readEvents(int timeoutMs);
     std::optional<KeyEvent> resizeEvent();
     bool takeNewSize();
-    std::string mouseOn() const { return options_.mouse ? std::string(kMouseOn) : std::string(); }
-    std::string mouseOff() const { return options_.mouse ? std::string(kMouseOff) : std::string(); }
+    std::string mouseOn() const { return std::string(options_.mouse ? kMouseOn : kAltScrollOn); }
+    std::string mouseOff() const { return std::string(options_.mouse ? kMouseOff : kAltScrollOff); }
     void showTooSmallNotice(int columns, int rows);
     // The bytes that end the pause after a program on a terminal of
     // `now`'s size, with the cursor on the prompt's row, the last: the modes
@@ -246,6 +255,8 @@ private:
     bool haveLast_ = false;
 
     TerminalOptions options_;
+    int keysFd_ = STDIN_FILENO;  // standard input, or /dev/tty opened for the keys
+    bool ownKeysFd_ = false;
     std::unique_ptr<TerminalInput> input_;
     std::deque<KeyEvent> pendingEvents_;
     bool checkSize_ = false;  // look at the size before the next read (the screen was given back)
@@ -255,9 +266,21 @@ private:
 };
 
 bool TtyTerminal::start(std::string& error) {
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-        error = "quire needs a terminal: standard input and standard output must both be connected to one";
+    if (!::isatty(STDOUT_FILENO)) {
+        error = "quire needs a terminal: standard output is not connected to one";
         return false;
+    }
+    if (!::isatty(STDIN_FILENO)) {
+        // Standard input is a pipe or a file: the keys come from the
+        // controlling terminal, as in pagers.
+        const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 || !::isatty(fd)) {
+            if (fd >= 0) ::close(fd);
+            error = "quire needs a terminal for its keys: standard input is not one and there is no controlling terminal";
+            return false;
+        }
+        keysFd_ = fd;
+        ownKeysFd_ = true;
     }
     if (!loadTerminalCaps(std::getenv("TERM"), STDOUT_FILENO, caps_, error)) return false;
     winsize ws{};
@@ -270,7 +293,8 @@ bool TtyTerminal::start(std::string& error) {
         error = sizeMessage(caps_.columns, caps_.rows);
         return false;
     }
-    if (::tcgetattr(STDIN_FILENO, &gSignalRestore.shellModes) != 0) {
+    gSignalRestore.keysFd = keysFd_;
+    if (::tcgetattr(keysFd_, &gSignalRestore.shellModes) != 0) {
         error = std::string("quire cannot read the terminal's modes: ") + std::strerror(errno);
         return false;
     }
@@ -278,7 +302,7 @@ bool TtyTerminal::start(std::string& error) {
     noColor_ = noColor != nullptr && noColor[0] != '\0';
     caps_.noColor = noColor_;
 
-    input_ = std::make_unique<TerminalInput>(STDIN_FILENO, currentTerminfoKeys().keys);
+    input_ = std::make_unique<TerminalInput>(keysFd_, currentTerminfoKeys().keys);
     installSignalHandlers();
     rawModes_ = gSignalRestore.shellModes;
     rawModes_.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
@@ -295,6 +319,8 @@ bool TtyTerminal::start(std::string& error) {
 TtyTerminal::~TtyTerminal() {
     leaveFullScreen();
     restoreSignalHandlers();
+    input_.reset();
+    if (ownKeysFd_) ::close(keysFd_);
 }
 
 void TtyTerminal::installSignalHandlers() {
@@ -331,7 +357,7 @@ void TtyTerminal::updateSignalText() {
 }
 
 void TtyTerminal::setRawModes() {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &rawModes_);
+    ::tcsetattr(keysFd_, TCSANOW, &rawModes_);
     modesTaken_ = true;
 }
 
@@ -512,7 +538,7 @@ void TtyTerminal::leaveFullScreen() {
     // A signal while these bytes wait for the terminal still finds the
     // screen taken, and gives it back itself.
     send(mouseOff() + planLeave(caps_, state_));
-    if (modesTaken_) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSignalRestore.shellModes);
+    if (modesTaken_) ::tcsetattr(keysFd_, TCSANOW, &gSignalRestore.shellModes);
     gSignalRestore.active = 0;
     modesTaken_ = false;
     fullScreen_ = false;
@@ -579,14 +605,14 @@ KeyEvent TtyTerminal::waitKeyOnNormalScreen(int row, std::string_view text, Text
     out += glyphsToUtf8(text);  // no byte of a book reaches the terminal as itself
     out.append("\x1b[0m");
     termios saved{};
-    const bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    const bool tty = ::tcgetattr(keysFd_, &saved) == 0;
     gSignalRestore.active = kRestoreModes;
     if (tty) {
         termios raw = saved;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        ::tcsetattr(keysFd_, TCSANOW, &raw);
     }
     send(out);
     // One key through the key reader (a key's whole sequence is one key);
@@ -611,7 +637,7 @@ KeyEvent TtyTerminal::waitKeyOnNormalScreen(int row, std::string_view text, Text
     // The prompt's line ends; the modes the program left are gone on the
     // normal screen too, for a way out from here.
     send("\r\n" + endOfPauseText(now));
-    if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (tty) ::tcsetattr(keysFd_, TCSANOW, &saved);
     gSignalRestore.active = 0;
     return e;
 }
@@ -644,6 +670,8 @@ void TtyTerminal::suspend() {
 }
 
 }  // namespace
+
+bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 TerminalBackend::~TerminalBackend() = default;
 

@@ -13,9 +13,14 @@
 namespace quire {
 
 struct TerminalOptions {
-    // Mouse reporting (for the wheel) while the screen is taken.
-    bool mouse = true;
+    // Mouse reporting (for the wheel) while the screen is taken. Without it
+    // the mouse stays the terminal's (a drag selects text) and alternate
+    // scroll mode asks the terminal to send the wheel as arrow keys.
+    bool mouse = false;
 };
+
+// Standard output is a terminal (not a pipe or a file).
+bool standardOutputIsTerminal();
 
 class TerminalBackend : public Backend {
 public:

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "pc/CodePage437.h"
 
@@ -87,6 +88,17 @@ bool TextFileOutput::exists(const std::string& name) {
 
 bool TextFileOutput::open(const std::string& name, FileOutputMode mode, TextForm form) {
     if (fd_ >= 0 || name.empty()) return false;
+    startJob(name, mode, form);
+    if (mode == FileOutputMode::Create) {
+        // Never over a file that appeared since the reader was asked.
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
+        return fd_ >= 0;
+    }
+    if (mode == FileOutputMode::Overwrite) return openOverwrite(name);
+    return openAppend(name);
+}
+
+void TextFileOutput::startJob(const std::string& name, FileOutputMode mode, TextForm form) {
     mode_ = mode;
     form_ = form;
     path_ = name;
@@ -98,18 +110,24 @@ bool TextFileOutput::open(const std::string& name, FileOutputMode mode, TextForm
     oldBytes_.clear();
     failed_ = false;
     cancelled_ = false;
+    writeError_ = 0;
     regular_ = true;
     inPlace_ = false;
     oldKept_ = false;
-
-    if (mode == FileOutputMode::Create) {
-        // Never over a file that appeared since the reader was asked.
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
-        return fd_ >= 0;
-    }
-    if (mode == FileOutputMode::Overwrite) return openOverwrite(name);
-    return openAppend(name);
 }
+
+bool TextFileOutput::openStandardOutput(TextForm form) {
+    if (fd_ >= 0) return false;
+    startJob(std::string(), FileOutputMode::Create, form);
+    // Written in place as a device is: a cancel deletes nothing.
+    regular_ = false;
+    fd_ = STDOUT_FILENO;
+    return true;
+}
+
+bool TextFileOutput::readerWentAway() const { return writeError_ == EPIPE; }
+
+std::string TextFileOutput::writeErrorText() const { return std::strerror(writeError_); }
 
 bool TextFileOutput::openOverwrite(const std::string& name) {
     struct stat st {};
@@ -202,6 +220,7 @@ bool TextFileOutput::flush() {
     if (failed_) return false;
     if (!buffer_.empty()) {
         const WriteResult r = writeWaiting(fd_, buffer_, regular_ ? WaitPoll{} : waitPoll_);
+        if (r == WriteResult::Failed) writeError_ = errno;
         if (r != WriteResult::Written) failed_ = true;
         if (r == WriteResult::Cancelled) cancelled_ = true;
     }

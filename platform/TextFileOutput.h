@@ -95,6 +95,13 @@ public:
     // False (and nothing changed) when the file cannot be made or opened;
     // an empty name is refused.
     bool open(const std::string& name, FileOutputMode mode, TextForm form = TextForm::Linux);
+    // Writes to standard output, at its position, as a device is written:
+    // nothing is made, replaced or put back; every end of the job closes it.
+    bool openStandardOutput(TextForm form);
+    // After a failed write: the reader of the pipe went away (EPIPE).
+    bool readerWentAway() const;
+    // After a failed write: the system's description of its error.
+    std::string writeErrorText() const;
     // Asked while a write waits for a FIFO or device that does not take
     // bytes; false cancels the job's writes (cancelled() then says so).
     void setWaitPoll(WaitPoll poll) override { waitPoll_ = std::move(poll); }
@@ -120,6 +127,7 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
 private:
+    void startJob(const std::string& name, FileOutputMode mode, TextForm form);
     void closeFd();
     bool openOverwrite(const std::string& name);
     bool openAppend(const std::string& name);
@@ -137,6 +145,7 @@ private:
     WaitPoll waitPoll_;
     bool failed_ = false;
     bool cancelled_ = false;
+    int writeError_ = 0;
     bool regular_ = true;   // false: a device or pipe, written in place
     bool inPlace_ = false;  // Overwrite: cut and written where it stands
     bool oldKept_ = false;  // inPlace_: oldBytes_ hold the whole old file

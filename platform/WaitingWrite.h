@@ -19,6 +19,7 @@ enum class WriteResult { Written, Failed, Cancelled };
 // Writes all bytes at the descriptor's position. Held back while writing:
 // SIGPIPE (a reader that went away makes the write fail) and SIGXFSZ (a
 // file-size limit makes it fail with EFBIG); neither ends the process.
+// After Failed, errno is the failed write's error.
 WriteResult writeWaiting(int fd, std::string_view bytes, const WaitPoll& keepWaiting);
 
 // Milliseconds between two calls of the wait poll.

@@ -6,6 +6,9 @@
 
 namespace quire {
 
+// The schemes are numbered 0..kLastColourScheme.
+inline constexpr int kLastColourScheme = 18;
+
 void selectColourScheme(Viewer& v, int n);
 void chooseMessageAttr(Viewer& v);
 void nextScheme(Viewer& v);

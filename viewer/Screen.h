@@ -29,5 +29,8 @@ void handleResize(Viewer& v);
 // Reads a scheme parameter the way the command line does (first six
 // characters, leading spaces, sign, decimal or $hex); false if not a number.
 bool parseSchemeNumber(const std::string& text, long& value);
+// The scheme a command-line parameter selects (read as above, 0..18), or -1
+// when the start-up refuses it.
+int colourParameter(const std::string& text);
 
 }  // namespace quire

@@ -69,12 +69,17 @@ bool parseSchemeNumber(const std::string& text, long& value) {
     return true;
 }
 
+int colourParameter(const std::string& text) {
+    long n = -1;
+    return parseSchemeNumber(text, n) && n >= 0 && n <= kLastColourScheme ? static_cast<int>(n) : -1;
+}
+
 void applyCommandLineScheme(Viewer& v) {
     const bool colour = isColourDisplay(v.con);
     selectColourScheme(v, colour ? v.book.defaultScheme() : 0);
     if (v.setup.args.size() == 1) {
-        long n = -1;
-        if (!parseSchemeNumber(v.setup.args[0], n) || n < 0 || n > 18) {
+        const int n = colourParameter(v.setup.args[0]);
+        if (n < 0) {
             // The message goes to the normal screen, where the user can read it.
             enableBlink(v.con, v.adapterKind);
             showCursor(v.con);
@@ -83,7 +88,7 @@ void applyCommandLineScheme(Viewer& v) {
             v.con.backend.writeStdoutLine("Valid colours 0..18");
             endProgram(kExitBadCommandLine);
         }
-        selectColourScheme(v, static_cast<int>(n));
+        selectColourScheme(v, n);
         v.book.setDefaultScheme(static_cast<std::uint8_t>(n));
     }
     if (colour) {

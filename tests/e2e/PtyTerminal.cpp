@@ -194,10 +194,23 @@ void PtyTerminal::resize(int rows, int columns) {
     if (master_ >= 0) ::ioctl(master_, TIOCSWINSZ, &ws);
 }
 
+bool PtyTerminal::alternateScroll() const {
+    // libvterm does not keep this mode: the last of the program's own
+    // sequences for it counts.
+    const std::size_t on = raw_.rfind("\x1b[?1007h"), off = raw_.rfind("\x1b[?1007l");
+    return on != std::string::npos && (off == std::string::npos || on > off);
+}
+
 void PtyTerminal::wheel(int notches, int x, int y) {
+    const bool asKeys = mouseMode_ == 0 && altScreen_ && alternateScroll();
     for (int i = 0; i < std::abs(notches); ++i) {
-        vterm_mouse_move(vt_, y - 1, x - 1, VTERM_MOD_NONE);
-        vterm_mouse_button(vt_, notches < 0 ? 4 : 5, true, VTERM_MOD_NONE);
+        if (asKeys) {
+            // In the cursor-key mode the program set (smkx: ESC O A).
+            vterm_keyboard_key(vt_, notches < 0 ? VTERM_KEY_UP : VTERM_KEY_DOWN, VTERM_MOD_NONE);
+        } else {
+            vterm_mouse_move(vt_, y - 1, x - 1, VTERM_MOD_NONE);
+            vterm_mouse_button(vt_, notches < 0 ? 4 : 5, true, VTERM_MOD_NONE);
+        }
     }
 }
 

@@ -94,7 +94,10 @@ public:
     void resize(int rows, int columns);
     // Turns the mouse wheel at column x, row y: `notches` towards the start
     // of the text when negative, towards its end when positive. The terminal
-    // model reports it only while the program has mouse reporting on.
+    // model reports it while the program has mouse reporting on; else, with
+    // alternate scroll mode (DECSET 1007) on and the alternate screen shown,
+    // it sends one Up or Down key a notch, as xterm's alternateScroll does;
+    // else nothing.
     void wheel(int notches, int x = 10, int y = 10);
     // Stops (true) or starts again the terminal's output, as a terminal that
     // stops reading (a stalled link, a paused pane) does: the program's
@@ -115,6 +118,8 @@ public:
     bool altScreen() const { return altScreen_; }
     // The program has mouse reporting on.
     bool mouseReporting() const { return mouseMode_ != 0; }
+    // The program has alternate scroll mode (DECSET 1007) on.
+    bool alternateScroll() const;
 
     // Waits for the program to end and gives its exit code (128 + the signal
     // number when a signal ended it), or nullopt on time-out. Output written

@@ -1,19 +1,25 @@
-// End-to-end tests of the command line: --help, -h and --version answered
-// in a pipe and in a terminal without taking the screen, a bad colour
-// number and an unknown option refused with exit code 2, and --no-mouse
-// beside a colour number.
+// End-to-end tests of the command line: --help, -h, --version and -V
+// answered in a pipe and in a terminal without taking the screen, a bad
+// colour number and an unknown option refused with exit code 2, the mouse
+// options beside a colour number, and a file named on the command line
+// handed to quire-make (a stand-in that records its arguments) beside the
+// viewer or on PATH, or refused in one line without it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "book/BookBuilder.h"
 #include "tests/e2e/BoundCopy.h"
 #include "tests/e2e/PtyTerminal.h"
+#include "tests/support/TempDirectory.h"
 
 namespace quire::e2e {
 namespace {
@@ -80,21 +86,27 @@ TEST(CommandLine, HelpAndVersionInAPipe) {
         EXPECT_NE(r.out.find("QUIRE_PRINTER"), std::string::npos);
         EXPECT_EQ(r.err, "");
     }
-    const PipedRun v = runPiped(exe, {"--version"});
-    EXPECT_EQ(v.code, 0);
-    EXPECT_EQ(v.out.rfind("quire ", 0), 0u) << v.out;
-    EXPECT_NE(v.out.find("\nBook: Command line book\n"), std::string::npos) << v.out;
-    // Without an option, a pipe is still no terminal.
+    for (const char* option : {"--version", "-V"}) {
+        const PipedRun v = runPiped(exe, {option});
+        EXPECT_EQ(v.code, 0);
+        EXPECT_EQ(v.out.rfind("quire ", 0), 0u) << v.out;
+        EXPECT_NE(v.out.find("\nBook: Command line book\n"), std::string::npos) << v.out;
+    }
+    // Without an option, the output is the book's text, which this book
+    // (permission 0) does not let out.
     const PipedRun plain = runPiped(exe, {});
     EXPECT_EQ(plain.code, 1);
-    EXPECT_NE(plain.err.find("needs a terminal"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err, "quire: this book does not allow sending its text to a file, and standard output is not a terminal\n");
+    EXPECT_EQ(plain.out, "");
 }
 
 TEST(CommandLine, UnknownOptionInAPipeAndInATerminal) {
-    const PipedRun r = runPiped(QUIRE_EXE, {"--foo"});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "quire: unknown option --foo (try --help)\n");
-    EXPECT_EQ(r.out, "");
+    for (const char* option : {"--foo", "-v"}) {
+        const PipedRun r = runPiped(QUIRE_EXE, {option});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, std::string("quire: unknown option ") + option + " (try --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
     PtyTerminal t;
     t.captureStderr(true);
     ASSERT_TRUE(t.start(QUIRE_EXE, {"--foo"}));
@@ -131,10 +143,10 @@ TEST(CommandLine, BadColourNumbersEndWithCodeTwo) {
     }
 }
 
-// --no-mouse is an option, not the parameter: mouse reporting stays off,
-// with a colour number beside it the scheme is taken, and alone the book
-// opens in its own colours.
-TEST(CommandLine, NoMouseWithAndWithoutAColourNumber) {
+// --mouse and --no-mouse are options, not the parameter: with a colour
+// number beside them the scheme is taken, and alone the book opens in its
+// own colours; mouse reporting is on only with --mouse.
+TEST(CommandLine, MouseOptionsWithAndWithoutAColourNumber) {
     const std::string exe = titledBook();
     const auto open = [](PtyTerminal& t, const std::string& program, const std::vector<std::string>& args) {
         ASSERT_TRUE(t.start(program, args));
@@ -142,7 +154,7 @@ TEST(CommandLine, NoMouseWithAndWithoutAColourNumber) {
         t.pump(100);
     };
     PtyTerminal plain;
-    open(plain, exe, {});
+    open(plain, exe, {"--mouse"});
     EXPECT_TRUE(plain.mouseReporting());
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--no-mouse"}, std::vector<std::string>{"--no-mouse", "4"},
@@ -157,6 +169,89 @@ TEST(CommandLine, NoMouseWithAndWithoutAColourNumber) {
     }
     plain.send("q");
     EXPECT_EQ(plain.waitExit(), 0);
+}
+
+// A file named on the command line: the viewer's copy, in a directory of
+// its own, hands it to quire-make, found beside the viewer or else on PATH,
+// in place of itself (quire-make's exit code is the program's).
+class ViewAFile : public ::testing::Test {
+protected:
+    quire::testing::TempDirectory temp{"/tmp/quire-viewfile-XXXXXX"};
+
+    void SetUp() override {
+        std::filesystem::create_directories(temp.path("bin"));
+        std::filesystem::create_directories(temp.path("path"));
+        viewer = temp.path("bin/mybook");
+        std::filesystem::copy_file(titledBook(), viewer);
+        ::chmod(viewer.c_str(), 0755);
+        quire::testing::writeFileBytes(temp.path("notes.md"), "# Notes\n\nSome text.\n");
+    }
+    // A stand-in quire-make that writes its arguments, one a line, to `record`
+    // and ends with code 7.
+    void standIn(const std::string& path, const std::string& record) {
+        quire::testing::writeFileBytes(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + record +
+                                                 "\nexit 7\n");
+        ::chmod(path.c_str(), 0755);
+    }
+    // Runs the viewer copy in a terminal with PATH set; its exit code.
+    std::optional<int> run(const std::vector<std::string>& args, const std::string& path, PtyTerminal& t) {
+        t.captureStderr(true);
+        t.setEnv("PATH", path);
+        std::string error;
+        if (!t.start(viewer, args, &error)) ADD_FAILURE() << error;
+        return t.waitExit();
+    }
+
+    std::string viewer;
+};
+
+TEST_F(ViewAFile, HandedToQuireMakeBesideTheViewer) {
+    standIn(temp.path("bin/quire-make"), temp.path("beside.txt"));
+    standIn(temp.path("path/quire-make"), temp.path("onpath.txt"));
+    PtyTerminal t;
+    EXPECT_EQ(run({temp.path("notes.md"), "5"}, temp.path("path"), t), 7);
+    EXPECT_EQ(quire::testing::readFileBytes(temp.path("beside.txt")),
+              "--view\n--viewer\n" + viewer + "\n--\n" + temp.path("notes.md") + "\n5\n");
+    EXPECT_FALSE(std::filesystem::exists(temp.path("onpath.txt")));
+    EXPECT_EQ(t.rawOutput().find("\x1b[?1049h"), std::string::npos);  // the screen was never taken
+    EXPECT_EQ(t.stderrText(), "");
+}
+
+TEST_F(ViewAFile, HandedToQuireMakeOnPathWithTheMouseOption) {
+    standIn(temp.path("path/quire-make"), temp.path("onpath.txt"));
+    PtyTerminal t;
+    EXPECT_EQ(run({"--mouse", temp.path("notes.md")}, "/nonexistent:" + temp.path("path"), t), 7);
+    EXPECT_EQ(quire::testing::readFileBytes(temp.path("onpath.txt")),
+              "--view\n--viewer\n" + viewer + "\n--\n" + temp.path("notes.md") + "\n--mouse\n");
+}
+
+// A colour number stays a colour, even where a file has that name; a name
+// that is neither keeps the colour message.
+TEST_F(ViewAFile, ColourNumbersAndOtherWordsAreNotFiles) {
+    standIn(temp.path("bin/quire-make"), temp.path("beside.txt"));
+    quire::testing::writeFileBytes(temp.path("5"), "five\n");
+    {
+        PtyTerminal t;
+        t.setEnv("PATH", temp.path("path"));
+        ASSERT_TRUE(t.start("/bin/sh", {"-c", "cd " + temp.dir + " && exec " + viewer + " 5"}));
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+    }
+    PtyTerminal t;
+    EXPECT_EQ(run({temp.path("missing.md")}, temp.path("path"), t), 2);
+    EXPECT_NE(t.screenText().find("Valid colours 0..18"), std::string::npos) << t.screenText();
+    EXPECT_FALSE(std::filesystem::exists(temp.path("beside.txt")));
+}
+
+TEST_F(ViewAFile, WithoutQuireMakeOneLineAndCodeTwo) {
+    PtyTerminal t;
+    EXPECT_EQ(run({temp.path("notes.md")}, temp.path("path"), t), 2);
+    const std::string err = t.stderrText();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("quire: cannot show " + temp.path("notes.md") + ": quire-make", 0), 0u) << err;
+    EXPECT_TRUE(t.terminalGivenBack());
+    EXPECT_EQ(t.rawOutput().find("\x1b[?1049h"), std::string::npos);
 }
 
 }  // namespace

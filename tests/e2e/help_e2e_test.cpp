@@ -2,7 +2,8 @@
 // HELP.DOC anywhere on the lookup path (current directory, PATH, the
 // viewer's own directory) shows the help built into quire; a HELP.DOC
 // beside it written as a Linux text file (LF, UTF-8) shows its characters
-// as written, and one longer than the screen pages with PgDn.
+// as written, and one longer than the screen pages with PgDn; HELP.DOC is
+// looked for when help is asked for, not at start.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -91,6 +92,24 @@ TEST_F(Help, LinuxTextHelpFileBesideTheBookPages) {
     ASSERT_TRUE(t.pumpUntil([&] { return shows(3, "Help line 22:"); })) << t.screenText();
     t.send(keys::kEnd);
     ASSERT_TRUE(t.pumpUntil([&] { return shows(23, "Help line 60:"); })) << t.screenText();
+    t.send("x");
+    ASSERT_TRUE(t.pumpUntil([&] { return shows(2, "Text line 1"); })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+// A HELP.DOC put on PATH after the start is found: the lookup waits for the
+// first H.
+TEST_F(Help, LookedUpWhenFirstAskedFor) {
+    start();
+    {
+        std::ofstream out(temp.path("bin/HELP.DOC"), std::ios::binary);
+        out << "Later: written after the start\n";
+    }
+    t.send("h");
+    ASSERT_TRUE(t.pumpUntil([&] { return shows(1, " Help "); })) << t.screenText();
+    t.pump(100);
+    EXPECT_TRUE(shows(3, "Later: written after the start")) << t.screenText();
     t.send("x");
     ASSERT_TRUE(t.pumpUntil([&] { return shows(2, "Text line 1"); })) << t.screenText();
     t.send("q");

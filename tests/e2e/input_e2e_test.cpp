@@ -140,11 +140,46 @@ TEST(Keys, ShiftUpUnderScreen) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
-// A wheel notch scrolls the text window three lines, either way.
-TEST(Mouse, WheelScrollsThreeLinesANotch) {
+// Behind a pipe the keys come from the terminal, as in pagers: what the pipe
+// holds ("q", which would quit) is no key, and the terminal's modes are
+// given back at the end.
+TEST(Keys, FromTheTerminalWhenStandardInputIsAPipe) {
     PtyTerminal t;
-    startOnText(t, "xterm-256color");
+    t.captureStderr(true);
+    ASSERT_TRUE(t.start("/bin/sh", {"-c", std::string("printf 'qqq' | exec ") + QUIRE_EXE}));
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find(kMenuHint) != std::string::npos; })) << t.screenText();
+    t.pump(300);
+    EXPECT_TRUE(t.running());
+    t.send("\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    const int before = lastLineShown(t);
+    t.send(keys::kDown);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == before + 1; })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_TRUE(t.terminalGivenBack());
+    EXPECT_EQ(t.stderrText(), "");
+}
+
+// Standard output a terminal, standard input not, and no controlling
+// terminal to read keys from: one line, exit code 1, the screen untouched.
+TEST(Keys, NoTerminalForTheKeysIsRefused) {
+    PtyTerminal t;
+    t.captureStderr(true);
+    ASSERT_TRUE(t.start("/bin/sh", {"-c", std::string("exec setsid -w ") + QUIRE_EXE + " < /dev/null"}));
+    EXPECT_EQ(t.waitExit(), 1);
+    const std::string err = t.stderrText();
+    EXPECT_EQ(err, "quire needs a terminal for its keys: standard input is not one and there is no controlling terminal\n");
+    EXPECT_EQ(t.rawOutput().find("\x1b[?1049h"), std::string::npos);
+}
+
+// With --mouse a wheel notch is a report that scrolls the text window three
+// lines, either way.
+TEST(Mouse, WheelReportsScrollThreeLinesANotch) {
+    PtyTerminal t;
+    startOnText(t, "xterm-256color", {"--mouse"});
     EXPECT_TRUE(t.mouseReporting());
+    EXPECT_FALSE(t.alternateScroll());
     const int first = lastLineShown(t);
     t.wheel(1);
     ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == first + 3; })) << t.screenText();
@@ -167,9 +202,102 @@ TEST(Mouse, WheelScrollsThreeLinesANotch) {
     EXPECT_FALSE(t.mouseReporting());
 }
 
-// --no-mouse, before or after a colour number, leaves mouse reporting off
-// and the number still chooses the colours.
-TEST(Mouse, NoMouseSendsNoMouseMode) {
+// By default the mouse is the terminal's: no reporting, and alternate scroll
+// mode, in which the terminal sends a notch as one arrow key: one line in
+// the text, one entry in the section menu. The mode is off again at the end.
+TEST(Mouse, WheelAsArrowKeysByDefault) {
+    PtyTerminal t;
+    startOnText(t, "xterm-256color");
+    EXPECT_FALSE(t.mouseReporting());
+    EXPECT_TRUE(t.alternateScroll());
+    const int first = lastLineShown(t);
+    t.wheel(1);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == first + 1; })) << t.screenText();
+    t.wheel(3);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == first + 4; })) << t.screenText();
+    t.wheel(-2);
+    ASSERT_TRUE(t.pumpUntil([&] { return lastLineShown(t) == first + 2; })) << t.screenText();
+    t.send("m");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find(kMenuHint) != std::string::npos; })) << t.screenText();
+    t.pump(100);
+    // The choice (the highlighted entry) moves from the first section's row
+    // to the next one, and Up takes it back.
+    const int firstRow = [&] {
+        for (int y = 1; y <= 25; ++y) {
+            if (t.rowText(y).find("What quire is") != std::string::npos) return y;
+        }
+        return 0;
+    }();
+    ASSERT_NE(firstRow, 0) << t.screenText();
+    const int chosen = t.cell(30, firstRow).background, other = t.cell(30, firstRow + 1).background;
+    ASSERT_NE(chosen, other);
+    t.wheel(1);
+    ASSERT_TRUE(t.pumpUntil([&] { return t.cell(30, firstRow + 1).background == chosen; })) << t.screenText();
+    EXPECT_EQ(t.cell(30, firstRow).background, other);
+    t.send(keys::kUp);
+    ASSERT_TRUE(t.pumpUntil([&] { return t.cell(30, firstRow).background == chosen; })) << t.screenText();
+    t.send("\r");
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_FALSE(t.alternateScroll());
+    EXPECT_FALSE(t.mouseReporting());
+}
+
+// Alternate scroll (and, with --mouse, mouse reporting) is off while a
+// program runs and on again when the text comes back.
+TEST(Mouse, OffWhileAProgramRuns) {
+    const std::string exe = bindTagBook("quire-mouse-program", "[X:true] runs true");
+    for (const bool reports : {false, true}) {
+        PtyTerminal t;
+        std::string error;
+        ASSERT_TRUE(t.start(exe, reports ? std::vector<std::string>{"--mouse"} : std::vector<std::string>{}, &error))
+            << error;
+        ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+        t.pump(100);
+        EXPECT_EQ(t.mouseReporting(), reports);
+        EXPECT_EQ(t.alternateScroll(), !reports);
+        t.send("x");
+        ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find(kPausePrompt) != std::string::npos; }))
+            << t.screenText();
+        EXPECT_FALSE(t.mouseReporting());
+        EXPECT_FALSE(t.alternateScroll());
+        t.send(" ");
+        ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && onText(t); })) << t.screenText();
+        t.pump(100);
+        EXPECT_EQ(t.mouseReporting(), reports);
+        EXPECT_EQ(t.alternateScroll(), !reports);
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+    }
+}
+
+// A program that leaves alternate scroll on: with --mouse quire turns it
+// off again when it takes the screen back, and at the end.
+TEST(Mouse, AlternateScrollAProgramLeftOnIsTurnedOff) {
+    const std::string exe = bindTagBook("quire-mouse-1007", "[X:printf \\033[?1007h] leaves 1007 on");
+    PtyTerminal t;
+    std::string error;
+    ASSERT_TRUE(t.start(exe, {"--mouse"}, &error)) << error;
+    ASSERT_TRUE(t.pumpUntil([&] { return onText(t); })) << t.screenText();
+    t.pump(100);
+    t.send("x");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find(kPausePrompt) != std::string::npos; })) << t.screenText();
+    ASSERT_NE(t.rawOutput().find("\x1b[?1007h"), std::string::npos);  // the program's own
+    t.send(" ");
+    ASSERT_TRUE(t.pumpUntil([&] { return t.altScreen() && onText(t); })) << t.screenText();
+    t.pump(100);
+    EXPECT_FALSE(t.alternateScroll());
+    EXPECT_TRUE(t.mouseReporting());
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_FALSE(t.alternateScroll());
+}
+
+// Mouse reporting only with --mouse (the last of --mouse and --no-mouse
+// counts), before or after a colour number, and the number still chooses
+// the colours.
+TEST(Mouse, ReportsOnlyWithTheMouseOption) {
     // The colours of the top bar and of the text under a command line.
     auto colours = [](const std::vector<std::string>& args, bool mouse) {
         PtyTerminal t;
@@ -182,10 +310,13 @@ TEST(Mouse, NoMouseSendsNoMouseMode) {
         EXPECT_EQ(t.waitExit(), 0);
         return c;
     };
-    const std::vector<int> scheme3 = colours({"3"}, true);
-    EXPECT_NE(colours({}, true), scheme3);
+    const std::vector<int> scheme3 = colours({"3"}, false);
+    EXPECT_NE(colours({}, false), scheme3);
     colours({"--no-mouse"}, false);
-    EXPECT_EQ(colours({"3", "--no-mouse"}, false), scheme3);
+    colours({"--mouse"}, true);
+    colours({"--mouse", "--no-mouse"}, false);
+    EXPECT_EQ(colours({"3", "--mouse"}, true), scheme3);
+    EXPECT_EQ(colours({"--mouse", "3"}, true), scheme3);
     EXPECT_EQ(colours({"--no-mouse", "3"}, false), scheme3);
 }
 

@@ -1,7 +1,9 @@
 // End-to-end tests of find, printing and sending text to a file: the built
 // quire with its built-in sample book in an 80x25 pseudo-terminal, the
 // printer channel named by QUIRE_PRINTER (a file, or a command that writes a
-// file), and the bytes that reach the files.
+// file), and the bytes that reach the files; and the book's text written to
+// standard output when that is a pipe or a file, byte for byte as "T"
+// writes the whole book.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <map>
 
+#include "book/BookBuilder.h"
+#include "tests/e2e/BoundCopy.h"
 #include "tests/e2e/PtyTerminal.h"
 #include "tests/support/TempDirectory.h"
 
@@ -252,6 +256,135 @@ TEST_F(Output, FifoWithoutReaderCannotBeCreated) {
         t.send("q");
         EXPECT_EQ(t.waitExit(), 0);
     }
+}
+
+// A book of one section with what "T" treats specially (a left margin,
+// toggles, the hidden character's line, a screen-only line, a form feed,
+// code page 437 characters, a CellLine), then enough long lines (tabs) that
+// its text is far more than a pipe holds.
+std::string pipeBook(const std::string& name, std::uint8_t permission) {
+    BookBuilder b;
+    b.shortTitle("Pipe book").packed(false).leftMargin(3).outputPermission(permission);
+    b.section(std::nullopt, true);
+    b.line("Plain \x06" "bold\x05, \x10" "italic\x11 and \x03" "underlined\x04 words");
+    b.line("-C-This line is shown on the screen only");
+    b.line("form\x0c" "feed");
+    b.line("box \xC4\xCD\xBA and \x15 section");
+    b.cellLine({{0x07, 0xCD, 40}});
+    for (int i = 1; i <= 1500; ++i) b.line(std::string(28, '\t') + "line " + std::to_string(i));
+    return bindCopy(name, b.build().bytes());
+}
+
+class TextOut : public ::testing::Test {
+protected:
+    quire::testing::TempDirectory temp{"/tmp/quire-textout-XXXXXX"};
+
+    // "T" on the whole book into `out`, in a terminal.
+    void sendWholeBook(const std::string& exe, const std::string& out, const char* form) {
+        PtyTerminal t;
+        if (form != nullptr) t.setEnv("QUIRE_TEXT", std::string(form));
+        ASSERT_TRUE(t.start(exe, {}));
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0; })) << t.screenText();
+        t.pump(100);
+        for (const char* k : {"t", "w"}) {
+            t.send(k);
+            t.pump(60);
+        }
+        t.send(out);
+        t.send(keys::kEnter);
+        ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).rfind(" L: ", 0) == 0 && access(out.c_str(), F_OK) == 0; }))
+            << t.screenText();
+        t.pump(200);
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0);
+    }
+    // Runs a shell command line in a terminal (the viewer has a controlling
+    // terminal, but its standard output goes where the command says); its
+    // exit code and standard error.
+    std::optional<int> shell(const std::string& command, std::string& err, const char* form = nullptr) {
+        PtyTerminal t;
+        t.captureStderr(true);
+        if (form != nullptr) t.setEnv("QUIRE_TEXT", std::string(form));
+        if (!t.start("/bin/bash", {"-c", command})) return std::nullopt;
+        const std::optional<int> code = t.waitExit(20000);
+        err = t.stderrText();
+        EXPECT_EQ(t.rawOutput().find("\x1b[?1049h"), std::string::npos) << command;  // the screen was never taken
+        return code;
+    }
+};
+
+TEST_F(TextOut, ThroughAPipeAndIntoAFileAsTWritesIt) {
+    const std::string exe = pipeBook("quire-pipe-book", 2);
+    for (const char* form : {static_cast<const char*>(nullptr), "dos"}) {
+        const std::string suffix = form == nullptr ? "linux" : "dos";
+        const std::string sent = temp.path("t-" + suffix), file = temp.path("file-" + suffix),
+                          piped = temp.path("pipe-" + suffix);
+        sendWholeBook(exe, sent, form);
+        std::string err;
+        EXPECT_EQ(shell(exe + " > " + file, err, form), 0);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(shell(exe + " | cat > " + piped, err, form), 0);
+        EXPECT_EQ(err, "");
+        const std::string t = readFileBytes(sent);
+        ASSERT_GT(t.size(), 300000u) << suffix;
+        EXPECT_EQ(readFileBytes(file), t) << suffix;
+        EXPECT_EQ(readFileBytes(piped), t) << suffix;
+        // The rules of "T": margin, toggles, no hidden character, no
+        // screen-only line, the form feed a space.
+        const std::string eol = form == nullptr ? "\n" : "\r\n";
+        EXPECT_EQ(t.substr(0, 2 * eol.size()), eol + eol);
+        EXPECT_NE(t.find(eol + "   Plain <bold>, <italic> and <underlined> words" + eol), std::string::npos);
+        EXPECT_NE(t.find(eol + "   form feed" + eol), std::string::npos);
+        EXPECT_EQ(t.find("screen only"), std::string::npos);
+        EXPECT_EQ(t.find('\x1f'), std::string::npos);
+        EXPECT_NE(t.find(form == nullptr ? "box \u2500\u2550\u2551 and \u00A7 section" : "box \xC4\xCD\xBA and \x15 section"),
+                  std::string::npos);
+    }
+}
+
+// wc -l counts the book's lines, with the two empty lines "T" begins with.
+TEST_F(TextOut, LinesCountedThroughAPipe) {
+    const std::string exe = pipeBook("quire-pipe-count", 2);
+    std::string err;
+    EXPECT_EQ(shell(exe + " | wc -l > " + temp.path("count"), err), 0);
+    // 2 empty lines, the hidden character's line (its margin alone), 3 text
+    // lines (the screen-only one left out), the CellLine and 1500 long lines.
+    EXPECT_EQ(readFileBytes(temp.path("count")), "1507\n");
+}
+
+// A reader that leaves early: no message, exit code 0.
+TEST_F(TextOut, AReaderThatLeavesEarlyEndsItQuietly) {
+    const std::string exe = pipeBook("quire-pipe-head", 2);
+    std::string err;
+    EXPECT_EQ(shell(exe + " | head -c 100 > /dev/null; echo \"code=${PIPESTATUS[0]}\" >&2", err), 0);
+    EXPECT_EQ(err, "code=0\n");
+}
+
+// Any other failed write is reported in one line, with exit code 1.
+TEST_F(TextOut, AWriteErrorIsReported) {
+    const std::string exe = pipeBook("quire-pipe-full", 2);
+    std::string err;
+    EXPECT_EQ(shell(exe + " > /dev/full", err), 1);
+    EXPECT_EQ(err, "quire: cannot write the book's text: No space left on device\n");
+}
+
+// A book that does not let its text be sent to a file: one line on standard
+// error, exit code 1, nothing on standard output; no terminal needed.
+TEST_F(TextOut, ABookThatAllowsNoSendingSaysSo) {
+    for (const std::uint8_t permission : {0, 1}) {
+        const std::string exe = pipeBook("quire-pipe-denied-" + std::to_string(permission), permission);
+        std::string err;
+        EXPECT_EQ(shell("exec setsid -w " + exe + " < /dev/null > " + temp.path("out"), err), 1);
+        EXPECT_EQ(err,
+                  "quire: this book does not allow sending its text to a file, and standard output is not a terminal\n");
+        EXPECT_EQ(readFileBytes(temp.path("out")), "");
+    }
+    // With permission, no terminal is needed at all.
+    const std::string exe = pipeBook("quire-pipe-allowed", 2);
+    std::string err;
+    EXPECT_EQ(shell("exec setsid -w " + exe + " < /dev/null > " + temp.path("out"), err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_GT(readFileBytes(temp.path("out")).size(), 300000u);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // program that shows glyphs and attributes and reports the keys it gets on
 // its last row (see terminal_probe.cpp for its layout).
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+#include <algorithm>
 
 #include "tests/e2e/PtyTerminal.h"
 
@@ -359,12 +362,27 @@ TEST_F(TerminalProbe, TooSmallTerminalIsRefusedWithOneLine) {
     }
 }
 
+// Standard output not a terminal, or standard input not one and no
+// controlling terminal to take the keys from instead: refused in one line.
+// (Standard input alone not a terminal is no refusal: the keys come from
+// /dev/tty.)
 TEST_F(TerminalProbe, NotATerminalIsRefused) {
-    PtyTerminal t2;
-    t2.captureStderr(true);
-    ASSERT_TRUE(t2.start("/bin/sh", {"-c", std::string("exec ") + TERMINAL_PROBE_EXE + " </dev/null"}));
-    EXPECT_EQ(t2.waitExit(), 1);
-    EXPECT_NE(t2.stderrText().find("quire needs a terminal"), std::string::npos) << t2.stderrText();
+    for (const char* redirect : {" >/dev/null", " </dev/null"}) {
+        PtyTerminal t2;
+        t2.captureStderr(true);
+        const std::string prefix = std::string(redirect) == " </dev/null" ? "exec setsid -w " : "exec ";
+        ASSERT_TRUE(t2.start("/bin/sh", {"-c", prefix + TERMINAL_PROBE_EXE + redirect}));
+        EXPECT_EQ(t2.waitExit(), 1) << redirect;
+        const std::string err = t2.stderrText();
+        EXPECT_NE(err.find("quire needs a terminal"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    PtyTerminal t3;
+    ASSERT_TRUE(t3.start("/bin/sh", {"-c", std::string("exec ") + TERMINAL_PROBE_EXE + " </dev/null"}));
+    ASSERT_TRUE(t3.pumpUntil([&] { return t3.rowText(9).rfind("rows=", 0) == 0; })) << t3.screenText();
+    t3.send("!");
+    EXPECT_EQ(t3.waitExit(), 0);
+    EXPECT_TRUE(t3.terminalGivenBack());
 }
 
 TEST_F(TerminalProbe, SmallestAndWiderTerminals) {

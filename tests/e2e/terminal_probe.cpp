@@ -58,7 +58,9 @@ char hex(int v) { return "0123456789ABCDEF"[v & 15]; }
 
 int main() {
     std::string error;
-    auto backend = TerminalBackend::open(error);
+    TerminalOptions options;
+    options.mouse = true;  // so that the tests see it turned off again
+    auto backend = TerminalBackend::open(error, options);
     if (!backend) {
         std::fprintf(stderr, "terminal_probe: %s\n", error.c_str());
         return 1;

@@ -423,6 +423,7 @@ TEST(ShippedHelp, HAndF1ShowItWholeAndTheTextComesBack) {
             h->backend.key('C');
             EXPECT_EQ(h->start(), ViewerHarness::kRunning);
             h->session.nav.helpPath = shippedHelpPath();
+            h->session.nav.helpLookedUp = true;
             h->v.helpFound = true;
             if (f1) {
                 h->backend.extended(kF1.code);

@@ -43,7 +43,7 @@ struct BookSettings {
     std::uint8_t barAttr = 0x70, normalAttr = 0x07, boldAttr = 0x0E, italicAttr = 0x0A, underlineAttr = 0x0F;
     std::uint8_t menuWindowAttr = 0x1F, menuHighlightAttr = 0x70;
     std::uint8_t menuStyle = 1;
-    std::uint8_t output = 0;
+    std::uint8_t output = 2;  // printing and sending to a file, unless the author says otherwise
     std::uint8_t hiddenChar = 0x1F;
     bool packed = true;
     std::optional<std::string> replacement;  // UTF-8; for characters without a transliteration

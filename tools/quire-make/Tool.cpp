@@ -24,6 +24,8 @@
 #include "tools/quire-make/Dump.h"
 #include "tools/quire-make/Charset.h"
 #include "tools/quire-make/Reader.h"
+#include "tools/quire-make/SourceBytes.h"
+#include "tools/quire-make/View.h"
 
 #ifndef QUIRE_VERSION
 #define QUIRE_VERSION "0"
@@ -32,18 +34,27 @@
 namespace quire::make {
 
 std::string helpText() {
-    return R"(Usage: quire-make [OPTIONS] SOURCE
+    return R"(Usage: quire-make [OPTIONS] [--] SOURCE
+       quire-make --view [OPTIONS] [--] SOURCE [VIEWER-ARGS]
        quire-make --dump BOOK
 
 Turns the text SOURCE into a quire book: a copy of the quire viewer that
 carries the book image in place of its built-in sample book (in the ELF
 section .quire_book) and shows the book when run. The copy leaves out the
 viewer's debug information and symbol tables; strip keeps the book.
-SOURCE "-" reads the standard input.
+SOURCE "-" reads the standard input; a SOURCE compressed with gzip is read
+inflated; a SOURCE that is not text is refused. With --view the book is made
+in memory and shown at once, and nothing is written; VIEWER-ARGS (a colour
+number, --mouse) go to the viewer, whose exit code quire-make ends with.
+The report of sizes and every warning go to the standard error.
 
 Options:
-  -o, --output FILE    write the bound book to FILE (default: SOURCE without
-                       its extension)
+  -o, --output FILE    write the bound book to FILE; "-" writes it to the
+                       standard output (never to a terminal). Default: the
+                       source's name without its extension, in the current
+                       directory, unless that is the source itself or a file
+                       that is not a quire book
+      --view           show the book at once instead of writing it
       --image FILE     write only the 102,368-byte book image to FILE
       --cpp-array FILE write the image as C++ source defining
                        quire::kSampleImage (book/SampleImage.h)
@@ -59,8 +70,9 @@ Options:
   -q, --quiet          no report of sizes
       --dump BOOK      print a bound book, a viewer's own book or an image in
                        readable form
-      --help           show this help
-      --version        show the version
+  -h, --help           show this help
+  -V, --version        show the version
+      --               end of the options: what follows is the SOURCE
 
 Markdown (CommonMark with GitHub's tables, strikethrough, autolinks, task
 lists and footnotes) becomes a book for an 80-column screen:
@@ -104,7 +116,8 @@ The text may open with settings between two "---" lines:
   menu-highlight: black on light grey
   menu-style: 1                  (units: menu colour choice 1..10, 0 = 10;
                                   tens: side shading; 0..50)
-  output: print-and-file         (none, print or print-and-file)
+  output: print-and-file         (none, print or print-and-file; the
+                                  default is print-and-file)
   hidden-char: 1Fh               (the character that marks section breaks)
   packed: yes                    (no: store the text without a dictionary)
   replacement: ?                 (as --replace)
@@ -127,7 +140,12 @@ struct Options {
     std::optional<std::string> replacement;
     SourceFormat format = SourceFormat::Automatic;
     bool quiet = false, help = false, version = false;
+    bool view = false;                    // run the book at once, write nothing
+    std::vector<std::string> viewerArgs;  // with --view: what follows SOURCE
 };
+
+// "-o -": the bound book goes to the standard output.
+bool toStandardOutput(const Options& o) { return o.output == "-"; }
 
 // Reads standard input to its end.
 bool readStdin(std::vector<std::uint8_t>& bytes, std::string& error) {
@@ -185,11 +203,42 @@ std::string selfDirectory() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// The name a source is known by once a ".gz" ending is set aside: what
+// decides its format and names the book.
+std::string uncompressedName(const std::string& source) {
+    const std::string gz = ".gz";
+    if (source.size() > gz.size() && source.compare(source.size() - gz.size(), gz.size(), gz) == 0) {
+        return source.substr(0, source.size() - gz.size());
+    }
+    return source;
+}
+
+// The book's default name: the source's file name without its extension,
+// in the current directory.
 std::string defaultOutput(const std::string& source) {
-    const std::size_t slash = source.rfind('/');
-    const std::size_t dot = source.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) return {};
-    return source.substr(0, dot);
+    const std::string name = uncompressedName(source);
+    const std::size_t slash = name.rfind('/');
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.resize(dot);
+    return base;
+}
+
+// True when `path` names the same file as `other` (both exist).
+bool sameFile(const std::string& path, const std::string& other) {
+    struct stat a, b;
+    return stat(path.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// True when the file at `path` is a quire book (a viewer carrying a book,
+// or a bare viewer): a default name may replace such a file, nothing else.
+bool isQuireBook(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!readFile(path, bytes, error)) return false;
+    imageInExecutable(bytes, error);
+    return error.empty();
 }
 
 // The viewer to copy: quire beside quire-make, else the first quire on
@@ -215,6 +264,7 @@ std::string findViewer() {
 
 // Empty on success, otherwise the usage problem.
 std::string parseArgs(const std::vector<std::string>& args, Options& o) {
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         std::string value;
@@ -236,7 +286,22 @@ std::string parseArgs(const std::vector<std::string>& args, Options& o) {
             return {};
         };
         std::string problem;
-        if (a == "-o" || a == "--output") {
+        if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
+            if (o.source.empty()) {
+                o.source = a;
+                // With --view, what follows the source is the viewer's.
+                if (o.view) {
+                    o.viewerArgs.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+                    return {};
+                }
+            } else {
+                problem = "only one source can be given (" + o.source + ", " + a + ")";
+            }
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--view") {
+            o.view = true;
+        } else if (a == "-o" || a == "--output") {
             problem = take(o.output);
         } else if (a == "--image") {
             problem = take(o.image);
@@ -264,14 +329,10 @@ std::string parseArgs(const std::vector<std::string>& args, Options& o) {
             o.quiet = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
-        } else if (a == "--version") {
+        } else if (a == "--version" || a == "-V") {
             o.version = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            problem = "unknown option " + a;
-        } else if (o.source.empty()) {
-            o.source = a;
         } else {
-            problem = "only one source can be given (" + o.source + ", " + a + ")";
+            problem = "unknown option " + a;
         }
         if (!problem.empty()) return problem;
     }
@@ -396,7 +457,7 @@ std::string imageAsCpp(const BookImage& image, const std::string& sourceName) {
     return out;
 }
 
-int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const ToolEnvironment& env) {
     Options o;
     const std::string usage = parseArgs(args, o);
     if (!usage.empty()) {
@@ -435,16 +496,33 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << "quire-make: no source given (see quire-make --help)\n";
         return 2;
     }
-    if (o.output.empty() && o.image.empty() && o.cpp.empty()) {
-        o.output = defaultOutput(o.source);
-        if (o.output.empty() && o.source == "-") {
+    if (o.view && !(o.output.empty() && o.image.empty() && o.cpp.empty())) {
+        err << "quire-make: --view writes nothing; leave out -o, --image and --cpp-array (see quire-make --help)\n";
+        return 2;
+    }
+    if (toStandardOutput(o) && env.standardOutputIsTerminal) {
+        err << "quire-make: -o - would write the book to the terminal; redirect the standard output or name a file\n";
+        return 2;
+    }
+    if (!o.view && o.output.empty() && o.image.empty() && o.cpp.empty()) {
+        if (o.source == "-") {
             err << "quire-make: name the book with -o (the text comes from the standard input)\n";
             return 2;
         }
-        if (o.output.empty()) {
-            err << "quire-make: name the book with -o (the source " << o.source << " has no extension to drop)\n";
+        const std::string name = defaultOutput(o.source);
+        // The default name never takes the source's place, nor that of a
+        // file that is not a quire book.
+        if (name.empty() || sameFile(name, o.source)) {
+            err << "quire-make: the book's default name " << (name.empty() ? o.source : name)
+                << " is the source itself; name the book with -o\n";
             return 2;
         }
+        struct stat st;
+        if (lstat(name.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && isQuireBook(name))) {
+            err << "quire-make: " << name << " exists and is not a quire book; name the book with -o\n";
+            return 2;
+        }
+        o.output = name;
     }
     for (const std::string* target : {&o.output, &o.image, &o.cpp}) {
         if (*target == o.source && o.source != "-") {
@@ -458,10 +536,24 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << "quire-make: " << error << "\n";
         return 1;
     }
+    const std::string sourceLabel = o.source == "-" ? "the standard input" : o.source;
+    if (isGzip(sourceBytes)) {
+        std::vector<std::uint8_t> inflated;
+        if (!inflateGzip(sourceBytes, kMaxSourceBytes, inflated, error)) {
+            err << "quire-make: " << sourceLabel << ": " << error << "\n";
+            return 1;
+        }
+        sourceBytes.swap(inflated);
+    }
+    const std::string notText = notTextReason(sourceBytes);
+    if (!notText.empty()) {
+        err << "quire-make: " << sourceLabel << ": " << notText << "\n";
+        return 1;
+    }
     // The viewer is read before anything is built, so a missing one fails fast.
     std::vector<std::uint8_t> viewer;
-    if (!o.output.empty()) {
-        const std::string viewerPath = o.viewer.empty() ? findViewer() : o.viewer;
+    const std::string viewerPath = o.viewer.empty() ? findViewer() : o.viewer;
+    if (!o.output.empty() || o.view) {
         if (!readFile(viewerPath, viewer, error)) {
             err << "quire-make: " << error << " (the viewer to copy; name it with --viewer)\n";
             return 1;
@@ -473,7 +565,7 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     ReadOptions readOptions;
     readOptions.replacement = o.replacement;
     readOptions.format = o.format;
-    readOptions.name = o.source;
+    readOptions.name = uncompressedName(o.source);
     const std::string text(sourceBytes.begin(), sourceBytes.end());
     const BookSource source = readSource(text, readOptions, diagnostics);
     BuiltBook built;
@@ -481,12 +573,24 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << diagnostics.format();
     if (!built.ok) return 1;
 
+    if (o.view) {
+        const std::vector<std::uint8_t> bound = bindBook(viewer, built.image, error);
+        if (error.empty()) {
+            out.flush();
+            err.flush();
+            error = runInMemory(bound, viewerPath, o.viewerArgs);  // returns only on failure
+        }
+        err << "quire-make: " << error << "\n";
+        return 1;
+    }
+
     // All or nothing: every output is written under a temporary name first,
     // and only when all are written do they take their targets' places.
     std::vector<StagedFile> staged;
+    std::vector<std::uint8_t> bound;
     if (!o.output.empty()) {
-        const std::vector<std::uint8_t> bound = bindBook(viewer, built.image, error);
-        if (error.empty()) error = stageFile(o.output, bound, true, staged);
+        bound = bindBook(viewer, built.image, error);
+        if (error.empty() && !toStandardOutput(o)) error = stageFile(o.output, bound, true, staged);
     }
     if (error.empty() && !o.image.empty()) error = stageFile(o.image, built.image.bytes(), false, staged);
     if (error.empty() && !o.cpp.empty()) {
@@ -497,6 +601,11 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         error = commitStaged(staged);
     } else {
         discardStaged(staged);
+    }
+    if (error.empty() && toStandardOutput(o)) {
+        out.write(reinterpret_cast<const char*>(bound.data()), static_cast<std::streamsize>(bound.size()));
+        out.flush();
+        if (!out) error = "cannot write the book to the standard output";
     }
     if (!error.empty()) {
         err << "quire-make: " << error << "\n";
@@ -510,15 +619,15 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         auto count = [](std::size_t n, const char* one, const char* many) {
             return withCommas(n) + " " + (n == 1 ? one : many);
         };
-        out << o.source << ": " << count(static_cast<std::size_t>(s.lines), "line", "lines");
-        if (s.menuLines) out << " and " << count(static_cast<std::size_t>(s.menuLines), "menu line", "menu lines");
-        out << ", " << count(static_cast<std::size_t>(s.sections), "section", "sections") << " ("
+        err << o.source << ": " << count(static_cast<std::size_t>(s.lines), "line", "lines");
+        if (s.menuLines) err << " and " << count(static_cast<std::size_t>(s.menuLines), "menu line", "menu lines");
+        err << ", " << count(static_cast<std::size_t>(s.sections), "section", "sections") << " ("
             << s.sectionTitles << (s.sectionTitles == 1 ? " with a title)\n" : " with titles)\n");
-        out << "  raw " << withCommas(s.rawBytes) << " bytes, packed " << withCommas(s.packedBytes) << " bytes ("
+        err << "  raw " << withCommas(s.rawBytes) << " bytes, packed " << withCommas(s.packedBytes) << " bytes ("
             << ratio << "), " << withCommas(kPackedTextSize - s.packedBytes) << " of "
             << withCommas(kPackedTextSize) << " bytes free\n";
         for (const std::string* target : {&o.output, &o.image, &o.cpp}) {
-            if (!target->empty()) out << "  wrote " << *target << "\n";
+            if (!target->empty()) err << "  wrote " << (target == &o.output && toStandardOutput(o) ? "the standard output" : *target) << "\n";
         }
     }
     return 0;

@@ -13,8 +13,19 @@
 
 namespace quire::make {
 
+// The largest source quire-make reads, after decompression.
+inline constexpr std::size_t kMaxSourceBytes = 16u * 1024 * 1024;
+
+// What runTool needs to know of the process it runs in.
+struct ToolEnvironment {
+    bool standardOutputIsTerminal = false;  // "-o -" refuses to write there
+};
+
 // Runs quire-make with the arguments after the program name; the exit code.
-int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The book written with "-o -" goes to `out`; reports, warnings and errors
+// go to `err`.
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const ToolEnvironment& env = {});
 
 std::string helpText();
 

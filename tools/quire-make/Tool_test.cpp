@@ -85,7 +85,7 @@ protected:
 
 TEST_F(ToolTest, BindsTheBookToACopyOfTheViewer) {
     write("book.md", "---\nshort-title: Test\n---\n# One\nHello, *world*.\n");
-    ASSERT_EQ(run({path("book.md"), "--viewer", path("viewer")}), 0) << err.str();
+    ASSERT_EQ(run({path("book.md"), "-o", path("book"), "--viewer", path("viewer")}), 0) << err.str();
     const std::vector<std::uint8_t> bound = bytesOf("book");
     std::string error;
     const std::vector<std::uint8_t> stripped = stripUnloadedSections(bytesOf("viewer"), error);
@@ -107,8 +107,9 @@ TEST_F(ToolTest, BindsTheBookToACopyOfTheViewer) {
     struct stat st;
     ASSERT_EQ(stat(path("book").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
-    EXPECT_NE(out.str().find("3 lines"), std::string::npos) << out.str();  // heading, blank, text
-    EXPECT_NE(out.str().find("packed"), std::string::npos);
+    EXPECT_NE(err.str().find("3 lines"), std::string::npos) << err.str();  // heading, blank, text
+    EXPECT_NE(err.str().find("packed"), std::string::npos);
+    EXPECT_EQ(out.str(), "");  // the report goes to standard error
     EXPECT_EQ(files(), (std::vector<std::string>{"book", "book.md", "viewer"}));
 }
 
@@ -260,7 +261,8 @@ TEST_F(ToolTest, TheReportCountsInTheSingularForOne) {
     for (const auto& c : cases) {
         write(c.name, c.source);
         ASSERT_EQ(run({path(c.name), "--image", path("book.img")}), 0) << err.str();
-        EXPECT_EQ(out.str().substr(0, out.str().find('\n') + 1), path(c.name) + c.report) << c.source;
+        EXPECT_EQ(err.str().substr(0, err.str().find('\n') + 1), path(c.name) + c.report) << c.source;
+        EXPECT_EQ(out.str(), "");
     }
 }
 
@@ -282,7 +284,6 @@ TEST_F(ToolTest, UsageAndInputErrors) {
         {{}, 2, "no source given"},
         {{"--bogus"}, 2, "unknown option --bogus"},
         {{path("book.txt"), path("noext")}, 2, "only one source"},
-        {{path("noext")}, 2, "name the book with -o"},
         {{path("book.txt"), "-o"}, 2, "-o needs a value"},
         {{path("book.txt"), "-o", path("book.txt")}, 2, "would overwrite the source"},
         {{path("book.txt"), "--replace", "\xFF"}, 2, "--replace takes UTF-8 text"},
@@ -345,10 +346,118 @@ TEST_F(ToolTest, StandardInput) {
     dup2(saved, 0);
     close(saved);
     ASSERT_EQ(code, 0) << err.str();
-    EXPECT_EQ(out.str().rfind("-: 9 lines, 2 sections (2 with titles)", 0), 0u) << out.str();
+    EXPECT_EQ(err.str().rfind("-: 9 lines, 2 sections (2 with titles)", 0), 0u) << err.str();
 }
 
 // Without --viewer the viewer is quire beside quire-make, else quire on PATH.
+// Without -o the book goes to the current directory, named after the
+// source without its extension (and without ".gz"); that name never takes
+// the place of the source or of a file that is not a quire book.
+TEST_F(ToolTest, TheDefaultNameIsInTheCurrentDirectory) {
+    write("notes.md", "# A\n\ntext\n");
+    write("plain", "x\n");
+    write("other.md", "y\n");
+    write("other", "a file of the reader's own\n");
+    write("readme.md.gz", "");
+    const std::string viewer = path("viewer");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"notes.md", "--viewer", viewer}, 0, "wrote notes\n"},
+        {{path("notes.md"), "--viewer", viewer}, 0, "wrote notes\n"},  // a quire book now: replaced
+        {{"plain", "--viewer", viewer}, 2, "default name plain is the source itself"},
+        {{"./plain", "--viewer", viewer}, 2, "default name plain is the source itself"},
+        {{"other.md", "--viewer", viewer}, 2, "other exists and is not a quire book; name the book with -o"},
+        {{"-", "--viewer", viewer}, 2, "name the book with -o"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.args), c.code) << c.message << "\n" << err.str();
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(read("other"), "a file of the reader's own\n");
+    EXPECT_EQ(read("plain"), "x\n");
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+// "--" ends the options; "-o -" writes the book to standard output, never
+// to a terminal; "-V" and "-h" are --version and --help.
+TEST_F(ToolTest, CommandLineHabits) {
+    write("-dash.md", "# A\n\ntext\n");
+    ASSERT_EQ(run({"--image", path("i"), "--", path("-dash.md")}), 0) << err.str();
+    EXPECT_EQ(read("i").size(), kImageSize);
+    EXPECT_EQ(run({"--image", path("j"), "--", "--bogus"}), 1);  // a source named --bogus
+    EXPECT_NE(err.str().find("cannot read --bogus"), std::string::npos) << err.str();
+
+    ASSERT_EQ(run({path("-dash.md"), "-o", "-", "--viewer", path("viewer")}), 0) << err.str();
+    const std::string book = out.str();
+    ASSERT_EQ(run({path("-dash.md"), "-o", path("book"), "--viewer", path("viewer")}), 0) << err.str();
+    EXPECT_EQ(book, read("book"));
+    EXPECT_NE(err.str().find("wrote " + path("book")), std::string::npos);
+    ASSERT_EQ(run({path("-dash.md"), "-o", "-", "--viewer", path("viewer")}), 0);
+    EXPECT_NE(err.str().find("wrote the standard output"), std::string::npos) << err.str();
+
+    out.str("");
+    err.str("");
+    ToolEnvironment terminal;
+    terminal.standardOutputIsTerminal = true;
+    EXPECT_EQ(runTool({path("-dash.md"), "-o", "-", "--viewer", path("viewer")}, out, err, terminal), 2);
+    EXPECT_NE(err.str().find("would write the book to the terminal"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+
+    EXPECT_EQ(run({"-V"}), 0);
+    EXPECT_EQ(out.str().rfind("quire-make ", 0), 0u);
+    EXPECT_EQ(run({"-h"}), 0);
+    EXPECT_NE(out.str().find("Usage: quire-make"), std::string::npos);
+    EXPECT_EQ(run({path("-dash.md"), "--view", "-o", path("x")}), 2);
+    EXPECT_NE(err.str().find("--view writes nothing"), std::string::npos) << err.str();
+}
+
+// A book allows printing and sending to a file unless its author says
+// otherwise, plain text and Markdown alike.
+TEST_F(ToolTest, BooksAllowOutputUnlessTheAuthorSaysNot) {
+    const struct {
+        const char* name;
+        const char* source;
+        int permission;
+    } cases[] = {
+        {"a.md", "# A\n\ntext\n", 2},
+        {"a.txt", "text\n", 2},
+        {"b.md", "---\noutput: none\n---\ntext\n", 0},
+        {"c.md", "---\noutput: print\n---\ntext\n", 1},
+    };
+    for (const auto& c : cases) {
+        write(c.name, c.source);
+        ASSERT_EQ(run({path(c.name), "--image", path("i")}), 0) << err.str();
+        const std::string image = read("i");
+        ASSERT_EQ(image.size(), kImageSize);
+        EXPECT_EQ(BookImage(std::vector<std::uint8_t>(image.begin(), image.end())).outputPermission(), c.permission)
+            << c.source;
+    }
+}
+
+// A gzip-compressed source is read inflated; a source that is not text is
+// refused and nothing is written.
+TEST_F(ToolTest, CompressedAndBinarySources) {
+    write("text.md", "# A\n\nsome text\n");
+    ASSERT_EQ(system(("gzip -9 -k " + path("text.md")).c_str()), 0);
+    ASSERT_EQ(run({path("text.md"), "--image", path("plain.img")}), 0) << err.str();
+    ASSERT_EQ(run({path("text.md.gz"), "--image", path("gz.img")}), 0) << err.str();
+    EXPECT_EQ(read("plain.img"), read("gz.img"));
+
+    write("broken.gz", read("text.md.gz").substr(0, 20));
+    EXPECT_EQ(run({path("broken.gz"), "--image", path("b.img")}), 1);
+    EXPECT_NE(err.str().find("broken.gz: the gzip data"), std::string::npos) << err.str();
+    write("binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
+    EXPECT_EQ(run({path("binary"), "--image", path("b.img")}), 1);
+    EXPECT_NE(err.str().find("not text"), std::string::npos) << err.str();
+    for (const std::string& f : files()) EXPECT_NE(f, "b.img");
+}
+
 TEST_F(ToolTest, TheViewerIsFoundOnPath) {
     mkdir(path("bin").c_str(), 0755);
     write("bin/quire", read("viewer"));

@@ -69,7 +69,7 @@ int showThroughQuireMake(const quire::ViewRequest& request) {
                      request.source.c_str());
         return quire::kExitBadCommandLine;
     }
-    const int error = quire::execInPlace(maker, quire::viewArguments(request, quire::executablePath()));
+    const int error = quire::execInPlace(maker, quire::viewArguments(request, quire::programPath()));
     std::fprintf(stderr, "quire: cannot show %s: cannot run %s: %s\n", request.source.c_str(), maker.c_str(),
                  std::strerror(error));
     return quire::kExitBadCommandLine;

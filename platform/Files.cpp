@@ -62,8 +62,20 @@ std::string executablePath() {
     }
 }
 
-std::string executableDirectory() {
+std::string programPath() {
+    // A memory file shows as "/memfd:NAME (deleted)".
     const std::string path = executablePath();
+    const std::string memfd = "/memfd:", deleted = " (deleted)";
+    if (path.rfind(memfd, 0) != 0) return path;
+    std::string name = path.substr(memfd.size());
+    if (name.size() >= deleted.size() && name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        name.resize(name.size() - deleted.size());
+    }
+    return !name.empty() && name[0] == '/' ? name : std::string();
+}
+
+std::string executableDirectory() {
+    const std::string path = programPath();
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return std::string();
     return slash == 0 ? std::string("/") : path.substr(0, slash);

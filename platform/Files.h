@@ -12,9 +12,14 @@ namespace quire {
 
 std::string getEnvironment(const char* name);  // empty when unset
 std::string currentDirectory();
-// The directory of the running executable (from /proc/self/exe), or empty.
+// The directory of programPath() (below), or empty.
 std::string executableDirectory();
 std::string executablePath();
+// Where this program lives for finding what lies beside it (HELP.DOC,
+// quire-make): its file, or, for a book that quire-make --view runs from
+// memory, the viewer that book was made from (quire-make names the memory
+// file after it). Empty when unknown.
+std::string programPath();
 // The path of a regular file called `name` in `directory` (exact name first,
 // then any spelling that differs only in letter case), or empty. A name
 // with a directory part ("SUB/RUN.SH", or "/USR/BIN/TOUCH", which ignores

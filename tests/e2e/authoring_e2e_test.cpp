@@ -77,6 +77,50 @@ TEST(Authoring, ViewRunsTheBookFromMemory) {
     EXPECT_EQ(entries, 1);
 }
 
+// What a new user types: "quire README.md" hands the file to the quire-make
+// beside the viewer and shows it; a text piped into "quire-make --view -"
+// is read while the keys come from the terminal; and a book run from memory
+// still finds quire-make beside the viewer it was made from, so a file named
+// to it is shown in turn.
+TEST(Authoring, ReadingATextAtOnce) {
+    const std::string dir = ::testing::TempDir() + "/read-at-once";
+    ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+    const std::string notes = dir + "/notes.md", more = dir + "/more.md";
+    ASSERT_EQ(std::system(("printf '# Notes\\n\\nFirst words of the notes.\\n' > " + notes).c_str()), 0);
+    ASSERT_EQ(std::system(("printf '# More\\n\\nWords of another file.\\n' > " + more).c_str()), 0);
+    const struct {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        const char* text;
+    } cases[] = {
+        {"quire FILE", QUIRE_EXE, {notes}, "First words of the notes."},
+        {"a pipe", "/bin/sh",
+         {"-c", std::string("printf '# Piped\\n\\nWords from a pipe.\\n' | ") + QUIRE_MAKE_EXE + " --view --viewer " +
+                    QUIRE_EXE + " -"},
+         "Words from a pipe."},
+        {"a file named to a book run from memory", QUIRE_MAKE_EXE,
+         {"--view", "--viewer", QUIRE_EXE, notes, more}, "Words of another file."},
+    };
+    for (const auto& c : cases) {
+        PtyTerminal t;
+        t.setEnv("PATH", "/usr/bin:/bin");  // no quire-make there: only the one beside the viewer
+        std::string error;
+        ASSERT_TRUE(t.start(c.program, c.args, &error)) << error;
+        ASSERT_TRUE(t.pumpUntil([&] { return t.screenText().find(c.text) != std::string::npos; }))
+            << c.what << "\n" << t.screenText();
+        t.send("q");
+        EXPECT_EQ(t.waitExit(), 0) << c.what;
+        EXPECT_TRUE(t.terminalGivenBack()) << c.what;
+    }
+    int entries = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) entries += e->d_name[0] != '.';
+        closedir(d);
+    }
+    EXPECT_EQ(entries, 2);  // nothing written beside the sources
+}
+
 // Every element of the Markdown format in one book: the menu lists the
 // sections of its repeated heading level, and a table is drawn with the box
 // characters on the screen.
@@ -95,6 +139,8 @@ TEST(Authoring, MarkdownBookShowsItsMenuAndItsTable) {
     for (const char* title : {"Paragraphs and emphasis", "Lists, quotes and code", "Quire's own blocks"}) {
         EXPECT_NE(t.screenText().find(title), std::string::npos) << title << "\n" << t.screenText();
     }
+    // The opening text is the first entry, "Tables and characters" the fourth.
+    t.sendAndPump(keys::kDown, 100);
     t.sendAndPump(keys::kDown, 100);
     t.sendAndPump(keys::kDown, 100);
     t.send(keys::kEnter);

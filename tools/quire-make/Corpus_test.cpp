@@ -75,6 +75,8 @@ std::vector<std::string> words(std::string text, Charset& charset) {
     for (std::string w; in >> w;) {
         const bool markup = std::all_of(w.begin(), w.end(), [](char c) { return std::strchr("-*+|:[]", c); }) ||
                             w == "[x]" || w == "[X]" ||
+                            // an alert's marker, which the book shows as a title ("[!NOTE]" as "Note")
+                            (w.rfind("[!", 0) == 0 && w.back() == ']') ||
                             // a note's number, which the rendering of one block at a time starts at 1
                             (w.rfind("[^", 0) == 0 && w.size() > 4 && w.substr(w.size() - 2) == "]:");
         if (!markup) out.push_back(w);

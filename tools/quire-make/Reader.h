@@ -33,7 +33,8 @@ BookSource readSource(std::string_view text, const ReadOptions& options, Diagnos
 BookSource readMarkdown(std::string_view text, const ReadOptions& options, Diagnostics& diagnostics);
 BookSource readPlainText(std::string_view text, const ReadOptions& options, Diagnostics& diagnostics);
 
-// The short title a book without one gets: the source's file name.
+// The short title a book without one gets: the source's file name without
+// its extension; "stdin" for standard input.
 std::string titleFromName(const std::string& name);
 
 }  // namespace quire::make

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -15,7 +16,13 @@ std::string runInMemory(const std::vector<std::uint8_t>& program, const std::str
                         const std::vector<std::string>& args) {
     // Close-on-exec: the book does not inherit a descriptor of its own
     // image (the kernel holds the file while it runs).
-    const int fd = memfd_create("quire-book", MFD_CLOEXEC);
+    // The memory file is named after the viewer the book was made from, so
+    // that the book finds what lies beside that viewer (its help file,
+    // quire-make); a name too long for a memory file gives a plain one.
+    char* real = realpath(argv0.c_str(), nullptr);
+    const std::string viewer = real != nullptr ? real : "";
+    std::free(real);
+    const int fd = memfd_create(!viewer.empty() && viewer.size() < 240 ? viewer.c_str() : "quire-book", MFD_CLOEXEC);
     if (fd < 0) return std::string("cannot make the book in memory: ") + std::strerror(errno);
     std::size_t done = 0;
     while (done < program.size()) {

@@ -51,6 +51,7 @@ struct WrappedLine {
     std::string bytes;
     int line = 0;     // the source line of its first glyph
     int columns = 0;  // its width on the screen
+    std::size_t glyphEnd = 0;  // the index past the last glyph of the text it holds
 };
 
 struct WrapStats {

@@ -16,7 +16,8 @@
 // 80 (0), sections holding more than 40% of a book's lines where the next
 // heading level would fit the section menu (0), link targets listed more
 // than 22 lines after their first use (0), and the characters that became
-// "?" (only those with no look-alike).
+// "?" (only those with no look-alike). The goals that hold are asserted;
+// the sections are not yet (one book has a lopsided one).
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <gtest/gtest.h>
@@ -482,6 +483,8 @@ TEST(Corpus, EveryReadmeAndMarkdownFileThatFitsMakesABook) {
     std::cout << (f.replaced.empty() ? "" : ")") << " (goal: only those without a look-alike)\n";
     EXPECT_EQ(crashes, 0);
     EXPECT_EQ(f.pastColumn80, 0) << "the first at " << f.firstPast80;
+    EXPECT_EQ(f.belowGoal, 0) << "the lowest " << f.lowestFile;
+    EXPECT_EQ(f.farTargets, 0) << "the first at " << f.firstFar;
 }
 
 }  // namespace

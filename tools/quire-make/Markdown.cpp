@@ -1174,6 +1174,7 @@ void MarkdownReader::analyseHeadings(cmark_node* document) {
         }
         return false;
     };
+    int deeperLeft = options_.deeperSections;
     while (true) {
         std::vector<int> starts;
         for (const Heading& h : headings) {
@@ -1190,7 +1191,10 @@ void MarkdownReader::analyseHeadings(cmark_node* document) {
                 to = end;
             }
         }
-        if (largest * 100 <= total * kLargestShare) return;
+        // A deeper level asked for by the second look goes in when it fits,
+        // whatever the source lines say.
+        const bool forced = deeperLeft > 0;
+        if (largest * 100 <= total * kLargestShare && !forced) return;
         int next = structuring_ + 1;
         while (next <= 6 && count[next] == 0) ++next;
         if (next > 6) return;
@@ -1200,8 +1204,9 @@ void MarkdownReader::analyseHeadings(cmark_node* document) {
             if (h.level <= next && h.node != titleHeading_) ++sections;
             if (h.level == next && h.line > from && h.line < to) splits = true;
         }
-        if (!splits || sections > kMaxSectionTitles || sections > kMaxSections) return;
+        if ((!splits && !forced) || sections > kMaxSectionTitles || sections > kMaxSections) return;
         structuring_ = next;
+        if (forced) --deeperLeft;
     }
 }
 
@@ -1427,9 +1432,45 @@ BookSource MarkdownReader::run(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The lines of the book's largest section (with its hidden line), the
+// text before the first section counted as one.
+std::size_t largestSection(const BookSource& b) {
+    std::size_t largest = 0, start = 0;
+    for (const SectionStart& s : b.sections) {
+        const std::size_t begin = s.firstLine > 0 ? s.firstLine - 1 : 0;  // its hidden line
+        largest = std::max(largest, begin - std::min(begin, start));
+        start = begin;
+    }
+    return std::max(largest, b.lines.size() - std::min(b.lines.size(), start));
+}
+
+bool lopsided(const BookSource& b) {
+    return !b.lines.empty() && largestSection(b) * 100 > b.lines.size() * static_cast<std::size_t>(kLargestShare);
+}
+
+}  // namespace
+
 BookSource readMarkdown(std::string_view text, const ReadOptions& options, Diagnostics& diagnostics) {
-    MarkdownReader reader(options, diagnostics);
-    return reader.run(text);
+    Diagnostics first = diagnostics;
+    BookSource book = MarkdownReader(options, first).run(text);
+    // The sections were chosen by the source's lines; where the book's own
+    // lines (link lists, wrapped tables) still leave one section with more
+    // than 40% of them, a deeper level is tried, and kept when it helps.
+    for (int deeper = 1; deeper <= 5 && lopsided(book); ++deeper) {
+        ReadOptions again = options;
+        again.deeperSections = deeper;
+        Diagnostics second = diagnostics;
+        BookSource other = MarkdownReader(again, second).run(text);
+        if (other.sections.size() <= book.sections.size()) break;  // no deeper level fits
+        // Kept only where the largest section itself is split.
+        if (largestSection(other) >= largestSection(book) || second.hasErrors()) continue;
+        book = std::move(other);
+        first = std::move(second);
+    }
+    diagnostics = std::move(first);
+    return book;
 }
 
 }  // namespace quire::make

@@ -246,6 +246,14 @@ TEST(Markdown, SectionsThatMakeAUsefulMenu) {
     // A deeper level that does not split the large section is not taken.
     std::string lopsided = "# A\n\n" + repeat("text\n\n", 20) + "# B\n\n## b1\n\nx\n\n## b2\n\ny\n";
     EXPECT_EQ(titles(lopsided), (std::vector<std::string>{"A", "B"}));
+    // A section short in the source but long in the book (one line of links
+    // gives a list of their targets) is split all the same.
+    std::string links;
+    for (int i = 0; i < 30; ++i) links += "[l" + std::to_string(i) + "](https://e.example/" + std::to_string(i) + ") ";
+    const std::string three = "one\n\ntwo\n\nthree\n\nfour\n\n";
+    EXPECT_EQ(titles("# A\n\n" + three + "# B\n\n" + links + "\n\n## b1\n\nx\n\n## b2\n\ny\n\n# C\n\n" + three +
+                     "# D\n\n" + three),
+              (std::vector<std::string>{"A", "B", "b1", "b2", "C", "D"}));
     // The text before the first heading is the first section, titled by the
     // book: the front matter's title, else the file name.
     EXPECT_EQ(titles("tagline\n\n# A\n\n# B\n"), (std::vector<std::string>{"s", "A", "B"}));

@@ -21,6 +21,10 @@ struct ReadOptions {
     // What stands for a character without a transliteration (UTF-8); wins
     // over the front matter's. Default "?".
     std::optional<std::string> replacement;
+    // Markdown: how many heading levels the sections go deeper than the
+    // source's lines alone ask for (the reader's second look, when the book
+    // it made still has one section of more than 40% of its lines).
+    int deeperSections = 0;
 };
 
 SourceFormat formatOf(const ReadOptions& options);

@@ -129,9 +129,11 @@ The text may open with settings between two "---" lines:
 Plain text keeps its lines (tabs expanded, a line wider than the screen
 wrapped); a form feed starts a section, titled by its first line.
 
-Characters outside code page 437 are transliterated (curly quotes to
-straight ones, a dash to --, the euro sign to EUR). Warnings and errors name
-the file, line and column; errors end with exit code 1.
+Characters outside code page 437 become their nearest look-alike (a check
+mark as the square root sign, :heavy_check_mark: too) or are transliterated
+(Cyrillic and Greek to Latin letters, curly quotes to straight ones, the
+euro sign to EUR); emoji are left out. Warnings and errors name the file,
+line and column; errors end with exit code 1.
 )";
 }
 

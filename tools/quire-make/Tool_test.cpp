@@ -256,7 +256,8 @@ TEST_F(ToolTest, TheReportCountsInTheSingularForOne) {
     } cases[] = {
         {"book.md", "x\n", ": 1 line, 0 sections (0 with titles)\n"},
         {"book.txt", "\fA\n", ": 2 lines, 1 section (1 with a title)\n"},  // hidden, A
-        {"book.md", "x\n\n```menu\nm\n```\n", ": 1 line and 1 menu line, 0 sections (0 with titles)\n"},
+        // (a menu picture needs a section menu, or it is a warning)
+        {"book.md", "# A\n\n# B\n\n```menu\nm\n```\n", ": 5 lines and 1 menu line, 2 sections (2 with titles)\n"},
         {"book.md", "# A\n\n# B\n\n```menu\nm\nn\n```\n", ": 5 lines and 2 menu lines, 2 sections (2 with titles)\n"},
     };
     for (const auto& c : cases) {
@@ -313,7 +314,7 @@ TEST_F(ToolTest, UsageAndInputErrors) {
 // warning, and --replace says what stands for a character that has no
 // transliteration (any text, also none).
 TEST_F(ToolTest, ReplaceNamesWhatStandsForAnUntransliterableCharacter) {
-    write("book.md", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x9C\x93\n");
+    write("book.md", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x88\x80\n");
     const struct {
         std::vector<std::string> extra;
         const char* line;

@@ -52,6 +52,7 @@ TEST(Charset, EachKindOfCharacter) {
         {"the replacement character is drawn as a question mark", "\uFFFD", "?"},
         {"the shrug", "¯\\_(ツ)_/¯", "-\\_(tsu)_/-"},
         {"prompt and phonetic characters", "❯ /ˈhəʊ/", "> /'heu/"},
+        {"the command key by its name", "⌘C", "CmdC"},
         {"no look-alike at all", "∀x", "?x"},
     };
     for (const auto& c : cases) EXPECT_EQ(converted(c.in), c.out) << c.name;

@@ -16,8 +16,7 @@
 // 80 (0), sections holding more than 40% of a book's lines where the next
 // heading level would fit the section menu (0), link targets listed more
 // than 22 lines after their first use (0), and the characters that became
-// "?" (only those with no look-alike). The goals that hold are asserted;
-// the sections are not yet (one book has a lopsided one).
+// "?" (only those with no look-alike). Every goal but the last is asserted.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <gtest/gtest.h>
@@ -485,6 +484,7 @@ TEST(Corpus, EveryReadmeAndMarkdownFileThatFitsMakesABook) {
     EXPECT_EQ(f.pastColumn80, 0) << "the first at " << f.firstPast80;
     EXPECT_EQ(f.belowGoal, 0) << "the lowest " << f.lowestFile;
     EXPECT_EQ(f.farTargets, 0) << "the first at " << f.firstFar;
+    EXPECT_EQ(f.lopsided, 0) << "the first at " << f.firstLopsided;
 }
 
 }  // namespace

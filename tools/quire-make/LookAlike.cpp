@@ -52,6 +52,7 @@ constexpr LookAlikeEntry kLookAlikes[] = {
     {0x21E8, "\x1A", "->"},     // ⇨
     {0x21E9, "\x19", "v"},     // ⇩
     {0x21FE, "\x1A", "->"},     // ⇾
+    {0x2318, "Cmd", nullptr},      // ⌘ the command key, by its name
     {0x2501, "\xCD", nullptr},     // ━ heavy lines drawn double
     {0x2503, "\xBA", nullptr},     // ┃
     {0x2504, "\xC4", nullptr},     // ┄ dashed lines drawn solid

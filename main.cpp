@@ -1,9 +1,10 @@
 // quire: the viewer executable. Hands a text file named on its command line
 // to quire-make to be shown; otherwise finds its book (in its own
 // .quire_book section, or appended by an earlier quire-make), refuses a
-// damaged one before the terminal is touched, and either writes the book's
-// text to standard output (when that is no terminal) or takes the terminal
-// and runs the session (app/).
+// damaged one before the terminal is touched, reads the table of a book of
+// several volumes, and either writes the book's text to standard output
+// (when that is no terminal) or takes the terminal and runs the session
+// (app/).
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/ProgramVolumes.h"
 #include "book/Binding.h"
 #include "book/BookImage.h"
 #include "book/SampleImage.h"
@@ -77,16 +79,24 @@ int showThroughQuireMake(const quire::ViewRequest& request) {
 
 // Standard output is no terminal (./book | grep, ./book > book.txt): the
 // book's text goes there as "T" writes it, where the book lets its text be
-// sent to a file. A reader that leaves early (| head) ends it quietly.
-int writeTextToStandardOutput(const quire::BookImage& image) {
+// sent to a file; every volume of a book of several, in order. A reader that
+// leaves early (| head) ends it quietly.
+int writeTextToStandardOutput(const quire::BookImage& image, const quire::VolumeState& volumes) {
     if (image.outputPermission() != 2) {
         std::fputs("quire: this book does not allow sending its text to a file, and standard output is not a terminal\n",
                    stderr);
         return 1;
     }
     quire::TextFileOutput out;
-    if (out.openStandardOutput(quire::textFormFromEnvironment()) && quire::writeWholeBook(image, out)) return 0;
+    std::string volumeError;
+    if (out.openStandardOutput(quire::textFormFromEnvironment()) && quire::writeWholeBook(image, out, &volumes, &volumeError)) {
+        return 0;
+    }
     if (out.readerWentAway()) return 0;
+    if (!volumeError.empty()) {
+        std::fprintf(stderr, "quire: %s\n", volumeError.c_str());
+        return 1;
+    }
     std::fprintf(stderr, "quire: cannot write the book's text: %s\n", out.writeErrorText().c_str());
     return 1;
 }
@@ -124,8 +134,27 @@ int main(int argc, char** argv) {
         std::fputs(quire::versionText(quire::screenTextToUtf8(image.shortTitle())).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (!quire::standardOutputIsTerminal()) return writeTextToStandardOutput(image);
+    // A book of several volumes: the table is read now (a few pages of this
+    // program's file), the volumes themselves when they are shown.
+    const quire::VolumeTable volumeTable = quire::ProgramVolumes::readTable();
+    if (!volumeTable.error.empty() ||
+        (!volumeTable.volumes.empty() && volumeTable.volumes.front().lineCount != image.lineCount())) {
+        const std::string why = volumeTable.error.empty() ? "its volume table does not match its first volume" : volumeTable.error;
+        std::fprintf(stderr, "quire: the book is damaged: %s\n", why.c_str());
+        return 1;
+    }
+    quire::ProgramVolumes volumes;
+    quire::VolumeState volumeState;
+    if (volumeTable.volumes.size() >= 2) {
+        volumeState.source = &volumes;
+        for (const quire::VolumeEntry& e : volumeTable.volumes) volumeState.lineCounts.push_back(e.lineCount);
+    }
+    if (!quire::standardOutputIsTerminal()) return writeTextToStandardOutput(image, volumeState);
     quire::ViewerSetup setup;
+    if (volumeState.source != nullptr) {
+        setup.volumeSource = volumeState.source;
+        setup.volumeLines = volumeState.lineCounts;
+    }
     setup.args = commandLine.parameters;
     quire::TerminalOptions terminalOptions;
     terminalOptions.mouse = commandLine.mouse;

@@ -3,7 +3,9 @@
 // indicator; and the quit question. Besides the design's keys, the ones a
 // reader of the common pager reaches for first, where the design leaves
 // them free: J and K (a line on, back), G (go to a line), "/" (find) and N
-// (find again).
+// (find again). The movements go on across the ends of a book's volumes,
+// and Alt+PgDn and Alt+PgUp, which the design leaves free, turn to the next
+// and the previous volume.
 #include <cstdlib>
 
 #include "app/Session.h"
@@ -20,6 +22,7 @@
 #include "viewer/Screen.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
+#include "viewer/Volumes.h"
 
 namespace quire {
 namespace {
@@ -27,13 +30,16 @@ namespace {
 // The mouse wheel scrolls the text window this many lines a notch.
 constexpr int kWheelLines = 3;
 
-// Down (towards the end) for a positive count of notches, up for a negative one.
+// Down (towards the end) for a positive count of notches, up for a negative
+// one; a turn that reaches the end of a volume goes into the next one (or
+// the previous one) as Down and Up do, and ends there.
 void scrollByWheel(Viewer& v, int notches) {
-    for (int i = 0; i < kWheelLines * std::abs(notches); ++i) {
+    const int volume = v.volumes.shown;
+    for (int i = 0; i < kWheelLines * std::abs(notches) && v.volumes.shown == volume; ++i) {
         if (notches > 0) {
-            lineDown(v);
+            readLineDown(v);
         } else {
-            lineUp(v);
+            readLineUp(v);
         }
     }
 }
@@ -43,12 +49,14 @@ void scrollByWheel(Viewer& v, int notches) {
 void dispatchExtended(Session& session, std::uint8_t code) {
     Viewer& v = session.viewer;
     switch (code) {
-    case kUp.code: lineUp(v); break;
-    case kDown.code: lineDown(v); break;
-    case kPgUp.code: pageUp(v); break;
-    case kPgDn.code: pageDown(v); break;
-    case kHome.code: case kPgUp.ctrl: goToStart(v); break;
-    case kEnd.code: case upperCaseChar(kPgDn.ctrl): goToEnd(v); break;
+    case kUp.code: readLineUp(v); break;
+    case kDown.code: readLineDown(v); break;
+    case kPgUp.code: readPageUp(v); break;
+    case kPgDn.code: readPageDown(v); break;
+    case kHome.code: case kPgUp.ctrl: readFromStart(v); break;
+    case kEnd.code: case upperCaseChar(kPgDn.ctrl): readToEnd(v); break;
+    case kPgDn.alt: nextVolume(v); break;
+    case kPgUp.alt: previousVolume(v); break;
     case kLeft.code: shiftLeft(v); break;
     case kRight.code: shiftRight(v); break;
     case kShiftTab.code: case kDel.code: shiftLeftTab(v); break;
@@ -64,12 +72,12 @@ void dispatchExtended(Session& session, std::uint8_t code) {
 void dispatchOrdinary(Session& session, std::uint8_t key) {
     Viewer& v = session.viewer;
     switch (key) {
-    case ' ': case 'J': lineDown(v); break;
-    case 'K': lineUp(v); break;
+    case ' ': case 'J': readLineDown(v); break;
+    case 'K': readLineUp(v); break;
     case 'G': goToLineCommand(v); break;
     case kTabKey: shiftRightTab(v); break;
-    case '+': nextSection(v); break;
-    case '-': previousSection(v); break;
+    case '+': readNextSection(v); break;
+    case '-': readPreviousSection(v); break;
     case 'B': toggleMark(v); break;
     case 'S': saveBookmark(v); break;
     case kCtrlS: returnToBookmark(v); break;

@@ -8,6 +8,11 @@
 // XzLargestBook: xz -9 on the same text, side by side.
 // Corpus: every README and .md under /usr/share/doc (uncompressed), with the
 // counts of books made, refused for size and failed otherwise.
+// Characters: a Markdown text of some 60 KB in ASCII, in the code page's own
+// accented letters, and in Cyrillic, Greek and Chinese with emoji, check
+// marks and shortcodes, read into book lines (the reader alone, without
+// packing: what the transliteration costs; the first two never make the
+// transliterator).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -190,6 +195,36 @@ void XzLargestBook(benchmark::State& state) {
     state.counters["source_bytes"] = static_cast<double>(source.size());
 }
 BENCHMARK(XzLargestBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// About 60 KB of paragraphs of one kind of text.
+std::string charactersText(int kind) {
+    static const char* const kParagraphs[] = {
+        "The quick brown fox jumps over the lazy dog, and the tide tables say when the water is high.",
+        "Caf\u00e9 cr\u00e8me, na\u00efve \u00fcber \u00e5ngstr\u00f6m: d\u00e9j\u00e0 vu \u00e0 la fa\u00e7on "
+        "d'\u00e9t\u00e9, se\u00f1or, \u00bd \u00b1 \u00b0.",
+        "\u041c\u043e\u0441\u043a\u0432\u0430 \u0438 \u0391\u03b8\u03ae\u03bd\u03b1, \u4e2d\u6587 "
+        "\u201cquoted\u201d \u2714 \u274c \U0001F680 :heavy_check_mark: :x: \u2014 \u0417\u0434\u0440\u0430"
+        "\u0432\u0441\u0442\u0432\u0443\u0439, \u03ba\u03cc\u03c3\u03bc\u03b5.",
+    };
+    std::string text = "# Characters\n\n";
+    while (text.size() < 60000) text += std::string(kParagraphs[kind]) + "\n\n";
+    return text;
+}
+
+void Characters(benchmark::State& state) {
+    const std::string source = charactersText(static_cast<int>(state.range(0)));
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        Diagnostics d;
+        ReadOptions read;
+        read.name = "characters.md";
+        lines = readSource(source, read, d).lines.size();
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["source_bytes"] = static_cast<double>(source.size());
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(Characters)->ArgName("ascii_cp437_other")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every README and .md of /usr/share/doc made into a book, once.
 void Corpus(benchmark::State& state) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "book/BookImage.h"
 
@@ -68,7 +69,7 @@ struct Segment {
 // The headers of an ELF file of either class and byte order, read with
 // every table checked to lie inside the file.
 struct Elf {
-    const std::vector<std::uint8_t>* file = nullptr;
+    std::span<const std::uint8_t> file;
     bool wide = false;  // ELFCLASS64
     bool big = false;   // big-endian
     std::uint64_t phoff = 0, shoff = 0;
@@ -80,7 +81,7 @@ struct Elf {
     std::uint64_t get(std::uint64_t at, int width) const {
         std::uint64_t v = 0;
         for (int i = 0; i < width; ++i) {
-            const std::uint64_t b = (*file)[static_cast<std::size_t>(at) + static_cast<std::size_t>(big ? i : width - 1 - i)];
+            const std::uint64_t b = file[static_cast<std::size_t>(at) + static_cast<std::size_t>(big ? i : width - 1 - i)];
             v = (v << 8) | b;
         }
         return v;
@@ -90,8 +91,8 @@ struct Elf {
     // The name of a section, or empty when it does not lie in the name table.
     std::string nameOf(const Section& s) const {
         if (s.name >= names.size) return {};
-        const auto* begin = file->data() + names.offset + s.name;
-        const auto* end = file->data() + names.offset + names.size;
+        const auto* begin = file.data() + names.offset + s.name;
+        const auto* end = file.data() + names.offset + names.size;
         const auto* nul = std::find(begin, end, 0);
         return nul == end ? std::string() : std::string(begin, nul);
     }
@@ -104,8 +105,8 @@ void put(std::vector<std::uint8_t>& out, std::uint64_t at, std::uint64_t value, 
     }
 }
 
-bool readElf(const std::vector<std::uint8_t>& file, Elf& e, std::string& error) {
-    e.file = &file;
+bool readElf(std::span<const std::uint8_t> file, Elf& e, std::string& error) {
+    e.file = file;
     if (file.size() < 52 || std::memcmp(file.data(), "\x7F" "ELF", 4) != 0) {
         error = "not an ELF executable";
         return false;
@@ -210,7 +211,28 @@ std::string loadProblem(const Elf& e, const Section& s) {
 
 }  // namespace
 
-BookSection findBookSection(const std::vector<std::uint8_t>& file) {
+SectionPlace findSection(std::span<const std::uint8_t> file, const char* name) {
+    SectionPlace place;
+    Elf e;
+    if (!readElf(file, e, place.error)) return place;
+    for (const Section& s : e.sections) {
+        if (e.nameOf(s) != name) continue;
+        if (place.found) {
+            place.error = std::string("it has more than one ") + name + " section";
+            return place;
+        }
+        if (s.type != kSectionProgbits) {
+            place.error = std::string("its ") + name + " section holds no file data";
+            return place;
+        }
+        place.found = true;
+        place.offset = s.offset;
+        place.size = s.size;
+    }
+    return place;
+}
+
+BookSection findBookSection(std::span<const std::uint8_t> file) {
     BookSection found;
     Elf e;
     if (!readElf(file, e, found.error)) return found;
@@ -235,7 +257,8 @@ BookSection findBookSection(const std::vector<std::uint8_t>& file) {
     return found;
 }
 
-std::vector<std::uint8_t> stripUnloadedSections(const std::vector<std::uint8_t>& file, std::string& error) {
+std::vector<std::uint8_t> stripUnloadedSections(const std::vector<std::uint8_t>& file, std::string& error,
+                                                const std::vector<ExtraSection>& extras) {
     Elf e;
     if (!readElf(file, e, error)) return {};
     // The loaded sections must be the first ones, so that they keep their
@@ -243,9 +266,12 @@ std::vector<std::uint8_t> stripUnloadedSections(const std::vector<std::uint8_t>&
     std::uint32_t kept = 1;
     while (kept < e.shnum && (e.sections[kept].flags & kFlagAlloc)) ++kept;
     for (std::uint32_t i = kept; i < e.shnum; ++i) {
-        if (e.sections[i].flags & kFlagAlloc) return file;
+        if (e.sections[i].flags & kFlagAlloc) {
+            if (!extras.empty()) error = "the viewer's loaded ELF sections do not come first, so no section can be added";
+            return extras.empty() ? file : std::vector<std::uint8_t>{};
+        }
     }
-    if (kept == e.shnum) return file;
+    if (kept == e.shnum && extras.empty()) return file;
 
     // Everything up to the last byte that is loaded stays as it is.
     std::uint64_t cut = std::max<std::uint64_t>(e.ehsize, e.phoff + std::uint64_t{e.phnum} * e.phentsize);
@@ -270,12 +296,25 @@ std::vector<std::uint8_t> stripUnloadedSections(const std::vector<std::uint8_t>&
         names += e.nameOf(e.sections[i]);
         names += '\0';
     }
+    std::vector<std::uint32_t> extraNameAt;
+    for (const ExtraSection& x : extras) {
+        extraNameAt.push_back(static_cast<std::uint32_t>(names.size()));
+        names += x.name;
+        names += '\0';
+    }
     const auto ownName = static_cast<std::uint32_t>(names.size());
     names += ".shstrtab";
     names += '\0';
+    const int w = e.wide ? 8 : 4;
+    // The added sections' bytes, each aligned to 8, come before the names.
+    std::vector<std::uint64_t> extraAt;
+    for (const ExtraSection& x : extras) {
+        while (out.size() % 8 != 0) out.push_back(0);
+        extraAt.push_back(out.size());
+        out.insert(out.end(), x.bytes.begin(), x.bytes.end());
+    }
     const std::uint64_t namesOffset = out.size();
     out.insert(out.end(), names.begin(), names.end());
-    const int w = e.wide ? 8 : 4;
     while (out.size() % static_cast<std::size_t>(w) != 0) out.push_back(0);
     const std::uint64_t shoff = out.size();
     for (std::uint32_t i = 0; i < kept; ++i) {
@@ -288,20 +327,29 @@ std::vector<std::uint8_t> stripUnloadedSections(const std::vector<std::uint8_t>&
         const bool infoIsIndex = (s.flags & kFlagInfoLink) || s.type == kSectionRel || s.type == kSectionRela;
         if (infoIsIndex && s.info >= kept) put(out, at + 12 + 4 * static_cast<std::uint64_t>(w), 0, 4, e.big);
     }
-    // The new section name table: name, type, flags, address, offset, size,
-    // link, info, alignment, entry size.
-    const std::uint64_t at = out.size();
-    out.resize(out.size() + e.shentsize, 0);
-    put(out, at, ownName, 4, e.big);
-    put(out, at + 4, kSectionStrtab, 4, e.big);
-    put(out, at + 8 + 2 * static_cast<std::uint64_t>(w), namesOffset, w, e.big);
-    put(out, at + 8 + 3 * static_cast<std::uint64_t>(w), names.size(), w, e.big);
-    put(out, at + 16 + 4 * static_cast<std::uint64_t>(w), 1, w, e.big);
+    // The added sections (data that is not loaded) and the new section name
+    // table: name, type, flags, address, offset, size, link, info,
+    // alignment, entry size.
+    const auto header = [&](std::uint32_t name, std::uint32_t type, std::uint64_t offset, std::uint64_t size,
+                            std::uint64_t align) {
+        const std::uint64_t at = out.size();
+        out.resize(out.size() + e.shentsize, 0);
+        put(out, at, name, 4, e.big);
+        put(out, at + 4, type, 4, e.big);
+        put(out, at + 8 + 2 * static_cast<std::uint64_t>(w), offset, w, e.big);
+        put(out, at + 8 + 3 * static_cast<std::uint64_t>(w), size, w, e.big);
+        put(out, at + 16 + 4 * static_cast<std::uint64_t>(w), align, w, e.big);
+    };
+    for (std::size_t x = 0; x < extras.size(); ++x) {
+        header(extraNameAt[x], kSectionProgbits, extraAt[x], extras[x].bytes.size(), 8);
+    }
+    header(ownName, kSectionStrtab, namesOffset, names.size(), 1);
 
+    const auto count = static_cast<std::uint32_t>(kept + extras.size());
     const std::uint64_t rest = 24 + 3 * static_cast<std::uint64_t>(w) + 4;
     put(out, 24 + 2 * static_cast<std::uint64_t>(w), shoff, w, e.big);
-    put(out, rest + 8, kept + 1, 2, e.big);
-    put(out, rest + 10, kept, 2, e.big);
+    put(out, rest + 8, count + 1, 2, e.big);
+    put(out, rest + 10, count, 2, e.big);
     return out;
 }
 

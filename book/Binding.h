@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,14 +43,33 @@ struct BookSection {
 // program (not NOBITS, not noload) and lie, file offset and size, inside
 // the PT_LOAD segment that maps its address, where the running viewer
 // reads it.
-BookSection findBookSection(const std::vector<std::uint8_t>& file);
+BookSection findBookSection(std::span<const std::uint8_t> file);
+
+struct SectionPlace {
+    bool found = false;
+    std::uint64_t offset = 0, size = 0;  // inside the file (checked)
+    std::string error;                   // not an ELF file this can read, or a section without data
+};
+
+// Finds the one section called `name` with data in the file, as above;
+// found is false (and error empty) when there is none.
+SectionPlace findSection(std::span<const std::uint8_t> file, const char* name);
+
+// A section to add to a file, with bytes that are not loaded into memory.
+struct ExtraSection {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
 
 // The ELF executable without the sections that are not loaded into memory
 // (debug information, symbol tables, comments): the file is cut after the
 // last byte that is loaded and given a new section header table that lists
 // the loaded sections and a new section name table. A file whose loaded
 // sections do not come first in its section table comes back unchanged.
-std::vector<std::uint8_t> stripUnloadedSections(const std::vector<std::uint8_t>& file, std::string& error);
+// Sections in `extras` are added to the new table, their bytes after the
+// loaded ones (strip keeps such sections).
+std::vector<std::uint8_t> stripUnloadedSections(const std::vector<std::uint8_t>& file, std::string& error,
+                                                const std::vector<ExtraSection>& extras = {});
 
 // The bound book: the viewer (cut back to the bare viewer when it carries a
 // book behind a trailer), without its unloaded sections, with `image` written

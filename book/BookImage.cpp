@@ -104,6 +104,21 @@ void BookImage::takeBack() {
     external_ = nullptr;
 }
 
+void BookImage::copyBytesFrom(const BookImage& other) {
+    if (this == &other) return;
+    const std::uint8_t* from = other.data();
+    const std::size_t size = std::min(other.size(), kImageSize);
+    std::uint8_t* to = external_;
+    if (to == nullptr) {
+        // Borrowed bytes are replaced, never copied first or written to.
+        borrowed_ = nullptr;
+        bytes_.resize(kImageSize, 0);
+        to = bytes_.data();
+    }
+    std::copy(from, from + size, to);
+    std::fill(to + size, to + kImageSize, 0);
+}
+
 std::string BookImage::recordString(std::size_t offset, int capacity) const {
     std::string s;
     if (capacity <= 0 || offset >= kRecordSize) return s;

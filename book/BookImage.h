@@ -121,6 +121,9 @@ public:
     // bytes again (what changed in the storage is dropped: nothing is ever
     // written back).
     void takeBack();
+    // Copies another image's bytes over these, where they are kept now (the
+    // vector or the external storage), so that the storage stays the same.
+    void copyBytesFrom(const BookImage& other);
     bool inExternalStorage() const { return external_ != nullptr; }
     // The borrowed bytes, or null.
     const std::uint8_t* borrowedBytes() const { return borrowed_; }

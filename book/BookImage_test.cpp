@@ -84,6 +84,35 @@ TEST(BookImage, StorageAndBack) {
     EXPECT_EQ(own.defaultScheme(), 4);
 }
 
+// Another image's bytes copied over these stay where these are kept: in the
+// storage, or in the vector of an image that borrowed its bytes (which are
+// never written); from an image of any kind, a short one padded with 0.
+TEST(BookImage, CopyBytesFromKeepsTheStorage) {
+    const std::vector<std::uint8_t> section(kImageSize, 0x5A);
+    const std::vector<std::uint8_t> next(kImageSize, 0x22);
+    std::vector<std::uint8_t> storage(kImageSize, 0);
+    BookImage placed = BookImage::borrow(section.data());
+    placed.placeIn(storage.data());
+    placed.copyBytesFrom(BookImage(next));
+    EXPECT_TRUE(placed.inExternalStorage());
+    EXPECT_EQ(storage, next);
+    EXPECT_EQ(section[0], 0x5A);
+
+    BookImage borrowed = BookImage::borrow(section.data());
+    borrowed.copyBytesFrom(BookImage::borrow(next.data()));
+    EXPECT_EQ(borrowed.borrowedBytes(), nullptr);
+    EXPECT_EQ(borrowed.bytes(), next);
+    EXPECT_EQ(std::count(section.begin(), section.end(), 0x5A), static_cast<long>(kImageSize));
+
+    BookImage own(std::vector<std::uint8_t>(kImageSize, 0x11));
+    BookImage shortImage(std::vector<std::uint8_t>(kImageSize, 0x33));
+    shortImage.bytes().resize(10);
+    own.copyBytesFrom(shortImage);
+    ASSERT_EQ(own.bytes().size(), kImageSize);
+    EXPECT_EQ(own.bytes()[9], 0x33);
+    EXPECT_EQ(own.bytes()[10], 0);
+}
+
 TEST(BookImage, ReadsOutsideAnAreaAreHarmless) {
     BookImage img(std::vector<std::uint8_t>(kImageSize, 0xAB));
     EXPECT_EQ(img.recordByte(kRecordSize), 0);

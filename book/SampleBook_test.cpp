@@ -32,15 +32,22 @@ TEST_F(SampleBook, Settings) {
     EXPECT_GE(book.leftMargin(), 1);
     EXPECT_NE(book.packedFlag(), 0);
     EXPECT_GE(book.sectionTitleCount(), 4);
-    EXPECT_LE(book.sectionTitleCount(), 6);
+    EXPECT_LE(book.sectionTitleCount(), 7);  // six chapters and the opening text
     EXPECT_EQ(book.sectionCount(), book.sectionTitleCount());
 }
 
 TEST_F(SampleBook, EachSectionFollowsAHiddenLineAndStartsWithItsTitle) {
+    // The text before the first heading is the first section, titled by the
+    // book; every other section opens with its heading.
+    ASSERT_GE(book.sectionCount(), 2);
+    EXPECT_EQ(book.sectionStart(1), 2);
+    EXPECT_EQ(book.sectionTitle(1), "quire");
     for (int i = 1; i <= book.sectionCount(); ++i) {
         const int start = book.sectionStart(i);
         EXPECT_EQ(lineText(book, state, start - 1, true), std::string(1, static_cast<char>(book.hiddenChar())));
-        EXPECT_EQ(lineText(book, state, start, false), book.sectionTitle(i));
+        if (i > 1) {
+            EXPECT_EQ(lineText(book, state, start, false), book.sectionTitle(i));
+        }
     }
 }
 

@@ -3,11 +3,16 @@
 // saved cells put back. Nothing is redrawn from the book.
 //
 // Absolute 1-based screen coordinates: window columns 8..72, rows 6..20;
-// information line i centred between columns 10 and 70 on row i + 7.
+// information line i centred between columns 10 and 70 on row i + 7; in a
+// book of several volumes, the volume shown and their number on row 19.
 #include "navigation/InfoScreen.h"
 #include "viewer/Colours.h"
+#include "viewer/Volumes.h"
 
 namespace quire {
+namespace {
+constexpr int kVolumeCountRow = 19;
+}  // namespace
 
 PanelColours panelColours(const Viewer& v) {
     if (isColourDisplay(v.con)) return PanelColours{15, 1};
@@ -22,6 +27,11 @@ void showInfoScreen(Viewer& v) {
     const int lines = v.book.infoLineCount();
     for (int i = 1; i <= lines; ++i) {
         writeCentred(con, 10, 70, i + 7, panel.foreground, panel.background, v.book.infoLine(i));
+    }
+    if (hasManyVolumes(v)) {
+        // Below the last row the information lines can take.
+        const std::string volumes = "Volume " + std::to_string(v.volumes.shown) + " of " + std::to_string(volumeTotal(v));
+        writeCentred(con, 10, 70, kVolumeCountRow, panel.foreground, panel.background, volumes);
     }
     readKey(con);
     closeWindow(con);

@@ -1,7 +1,8 @@
 // The section menu: the title layout in one, two or three columns, the menu
 // colours and side shading chosen by the book's menuStyle, the boxed and the
 // picture background, the key loop over the titles, the quit question, and
-// the redraw of the viewer once the menu closes.
+// the redraw of the viewer once the menu closes. In a book of several
+// volumes, PgDn and PgUp turn to the next and the previous volume's menu.
 //
 // Positions are absolute 1-based screen columns and rows laid out for 25
 // rows; the hint and the bordered frame follow screenRows.
@@ -10,6 +11,7 @@
 #include "viewer/Screen.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
+#include "viewer/Volumes.h"
 
 #include <algorithm>
 #include <array>
@@ -93,7 +95,9 @@ void drawMenu(Viewer& v, NavigationState& nav, const MenuColours& c, MenuLayout&
     // On a 24-row screen the longest three-column lists reach the hint's row;
     // the titles keep it then, so none is hidden under the hint.
     const bool hintRowFree = layout.topRow + layout.rowsInColumn1 < v.st.screenRows;
-    if (boxed && hintRowFree) centreTextAt(v, 1, kScreenColumns, v.st.screenRows, attr, kMenuHint);
+    if (boxed && hintRowFree) {
+        centreTextAt(v, 1, kScreenColumns, v.st.screenRows, attr, hasManyVolumes(v) ? kVolumesMenuHint : kMenuHint);
+    }
 }
 
 [[noreturn]] void quitFromMenu(Viewer& v) {
@@ -137,6 +141,7 @@ void padSectionTitles(Viewer& v, NavigationState& nav) {
         book.setSectionTitle(k, title);
     }
     nav.maxTitleLength = static_cast<std::uint8_t>(longest);
+    nav.paddedLoads = v.volumes.loads;
 }
 
 MenuLayout computeMenuLayout(int n, int maxTitleLength) {
@@ -282,7 +287,17 @@ std::optional<int> selectSection(Viewer& v, NavigationState& nav, const MenuColo
         const PcKey key = upperCaseKey(readKey(con));
         const int n = v.book.sectionTitleCount();
         drawTitle(v, layout, nav.menuChoice, attr);
-        if (key.extended) {
+        if (key.extended && (key.code == kPgDn.code || key.code == kPgUp.code) && hasManyVolumes(v)) {
+            // PgDn and PgUp turn to the next and the previous volume's menu.
+            const int volume = v.volumes.shown + (key.code == kPgDn.code ? 1 : -1);
+            if (volume >= 1 && volume <= volumeTotal(v)) {
+                if (showVolume(v, volume)) nav.menuChoice = 1;
+                padSectionTitles(v, nav);
+                fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, c.windowForeground, c.windowBackground, ' ');
+                drawMenu(v, nav, c, layout);
+                continue;
+            }
+        } else if (key.extended) {
             nav.menuChoice = static_cast<std::uint8_t>(moveMenuChoice(layout, n, nav.menuChoice, key.code));
         } else if (key.code == kEnter || key.code == 'C') {
             hideCursor(con);
@@ -302,9 +317,18 @@ std::optional<int> selectSection(Viewer& v, NavigationState& nav, const MenuColo
 void openSectionMenu(Viewer& v, NavigationState& nav) {
     Console& con = v.con;
     disableBlink(con, v.adapterKind);
+    // A volume shown since the titles were padded has its titles as stored.
+    if (nav.paddedLoads != v.volumes.loads) {
+        padSectionTitles(v, nav);
+        nav.menuChoice = 1;
+    }
     const MenuColours c = chooseMenuColours(v);
     fillBox(con, 1, 1, kScreenColumns, v.st.screenRows, c.windowForeground, c.windowBackground, ' ');
+    const int volume = v.volumes.shown;
+    const std::uint16_t topLine = v.st.topLine;
     const std::optional<int> choice = selectSection(v, nav, c);
+    // Cancelled in another volume's menu: back to the window as it was.
+    if (!choice && v.volumes.shown != volume && showVolume(v, volume)) v.st.topLine = topLine;
     // A book with fewer SectionTable entries than titles is refused before
     // start-up; the check only keeps a missing entry from being read.
     if (choice && *choice <= v.book.sectionCount()) v.st.topLine = v.book.sectionStart(*choice);

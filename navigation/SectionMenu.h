@@ -37,11 +37,16 @@ struct SideShading {
 
 inline constexpr std::string_view kMenuHint =
     " Select with arrow keys, Enter to accept, <C>ancel, Escape or \"Q\" to quit ";
+// The hint of a book of several volumes, which names the keys that turn to
+// another volume's menu.
+inline constexpr std::string_view kVolumesMenuHint =
+    " Arrows select, Enter accepts, PgUp/PgDn other volume, <C>ancel, Esc/\"Q\" quit ";
 inline constexpr std::string_view kMenuQuitText = "Quit ? (Y/N)";
 inline constexpr int kThreeColumnTitleWidth = 22;
 
 // Trims trailing spaces from every section title and pads them all to the
-// longest length, which becomes maxTitleLength. Called once at start-up.
+// longest length, which becomes maxTitleLength. Called at start-up and
+// again when the menu opens on a volume shown since.
 void padSectionTitles(Viewer& v, NavigationState& nav);
 // Opens the menu: colours, the cleared screen, the menu proper, then the jump
 // to the chosen section (unless cancelled) and the redraw of bars and text.

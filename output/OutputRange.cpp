@@ -1,10 +1,11 @@
 // The output range question on the status row and the lines each answer
-// stands for.
+// stands for; the whole manuscript is every volume of the book.
 #include "output/OutputRange.h"
 #include "viewer/Colours.h"
 #include "viewer/Questions.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
+#include "viewer/Volumes.h"
 
 #include <string>
 
@@ -19,7 +20,7 @@ std::optional<OutputRange> chooseOutputRange(Viewer& v) {
     std::optional<OutputRange> range;
     if (answer == 'S' && v.book.sectionCount() == 0) answer = 'W';
     switch (answer.value_or(kEsc)) {
-    case 'W': range = OutputRange{1, st.lineCount, false}; break;
+    case 'W': range = OutputRange{1, st.lineCount, false, hasManyVolumes(v)}; break;
     case 'S': {
         const std::uint16_t first = currentSectionFirst(v);
         range = OutputRange{first, currentSectionLast(v), false};

@@ -17,6 +17,9 @@ struct OutputRange {
     std::uint16_t firstLine = 1;
     std::uint16_t lastLine = 0;  // below firstLine: nothing is output
     bool isMarkedBlock = false;
+    // The whole book of several volumes: every volume in order, each from
+    // its first line to its last (the lines above are the shown volume's).
+    bool allVolumes = false;
 };
 
 struct OutputState {

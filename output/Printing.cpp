@@ -9,6 +9,7 @@
 #include "viewer/Colours.h"
 #include "viewer/Questions.h"
 #include "viewer/StatusBar.h"
+#include "viewer/Volumes.h"
 
 #include <cctype>
 #include <string>
@@ -44,7 +45,8 @@ struct JobRun {
     std::string out;
     int pageNumber = 1;
     int linesOnPage = 0;
-    int firstSectionLine = 0;  // 0 in a book without sections
+    int firstSectionLine = 0;  // 0 in a book without sections (or in a volume after the first)
+    std::uint8_t hiddenChar = 0;  // of the image being printed
     bool stopped = false;
     PrintOutcome outcome = PrintOutcome::Completed;
 
@@ -105,7 +107,7 @@ struct JobRun {
             out += alt ? '|' : static_cast<char>(c);
         } else if (isCornerOrCross(c)) {
             out += alt ? '+' : static_cast<char>(c);
-        } else if (c == v.book.hiddenChar()) {
+        } else if (c == hiddenChar) {
             // The section break: a new page, but none just before the first
             // section and none on a page that has nothing on it yet.
             if (line + 1 != firstSectionLine && linesOnPage != 0) newPage();
@@ -205,26 +207,43 @@ PrintOutcome runPrintJob(Viewer& v, OutputState& out, const PrintJob& job, const
     run.pageHeader();
     run.flush();
 
-    for (int line = range.firstLine; line <= range.lastLine && !run.stopped; ++line) {
-        if (escPressed(v.con)) {
-            run.stop(PrintOutcome::Cancelled);
-            break;
-        }
-        if (run.linesOnPage == job.pageLength - kPageReserve) {
-            run.newPage();
+    // The lines first..last of one volume's image; false when the job stopped.
+    auto printLines = [&](const BookImage& book, int first, int last) {
+        run.hiddenChar = book.hiddenChar();
+        const std::string margin(book.leftMargin(), ' ');
+        for (int line = first; line <= last && !run.stopped; ++line) {
+            if (escPressed(v.con)) {
+                run.stop(PrintOutcome::Cancelled);
+                break;
+            }
+            if (run.linesOnPage == job.pageLength - kPageReserve) {
+                run.newPage();
+                if (run.stopped) break;
+            }
+            const std::string text = lineText(book, v.decoder, line, true);
+            if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
+            const std::string full = margin + text;
+            for (const char ch : full) {
+                run.printChar(static_cast<std::uint8_t>(ch), line);
+                if (run.stopped) break;
+            }
             if (run.stopped) break;
+            run.printChar(kCR, line);
+            ++run.linesOnPage;
+            run.flush();
         }
-        const std::string text = lineText(v.book, v.decoder, line, true);
-        if (!v.decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
-        const std::string full = v.margin + text;
-        for (const char ch : full) {
-            run.printChar(static_cast<std::uint8_t>(ch), line);
-            if (run.stopped) break;
-        }
-        if (run.stopped) break;
-        run.printChar(kCR, line);
-        ++run.linesOnPage;
-        run.flush();
+        return !run.stopped;
+    };
+    if (range.allVolumes) {
+        // The first section of a later volume is a section break of the book.
+        const bool whole = forEachVolume(v, [&](const BookImage& book, int volume) {
+            if (volume > 1) run.firstSectionLine = 0;
+            return printLines(book, 1, book.lineCount());
+        });
+        // A volume that cannot be read (its message has been shown) ends the job.
+        if (!whole && !run.stopped) run.stop(PrintOutcome::Cancelled);
+    } else {
+        printLines(v.book, range.firstLine, range.lastLine);
     }
     if (!run.stopped) {
         if (!range.isMarkedBlock) {

@@ -1,13 +1,15 @@
 // The send-to-file command. The file side (creating, appending, replacing,
 // and undoing a cancelled job) is the platform's TextFileOutput, reached
 // through the output state's file store (a test may put its own); this file
-// asks the questions and turns book lines into file lines.
+// asks the questions and turns book lines into file lines (those of every
+// volume for the whole book).
 #include "output/OutputRange.h"
 #include "output/SendToFile.h"
 #include "viewer/Colours.h"
 #include "viewer/Questions.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
+#include "viewer/Volumes.h"
 
 
 namespace quire {
@@ -33,12 +35,13 @@ std::string fileLineText(const std::string& marginAndText, std::uint8_t hiddenCh
     return out;
 }
 
-LinesOutcome writeTextLines(const BookImage& book, DecoderState& decoder, const std::string& margin,
-                            const OutputRange& range, TextFileJob& file, const std::function<bool()>& stop) {
-    file.endLine();
-    if (!file.endLine()) return file.cancelled() ? LinesOutcome::Stopped : LinesOutcome::Failed;
+namespace {
+
+// The lines first..last of one image, each through fileLineText.
+LinesOutcome writeImageLines(const BookImage& book, DecoderState& decoder, const std::string& margin, int first,
+                             int last, TextFileJob& file, const std::function<bool()>& stop) {
     const std::uint8_t hidden = book.hiddenChar();
-    for (int line = range.firstLine; line <= range.lastLine; ++line) {
+    for (int line = first; line <= last; ++line) {
         const std::string text = lineText(book, decoder, line, true);
         if (!decoder.lastLineIsCell && startsWithScreenOnlyMarker(text)) continue;
         file.writeText(fileLineText(margin + text, hidden));
@@ -50,13 +53,39 @@ LinesOutcome writeTextLines(const BookImage& book, DecoderState& decoder, const 
     return LinesOutcome::Written;
 }
 
-bool writeWholeBook(const BookImage& book, TextFileJob& file) {
+}  // namespace
+
+LinesOutcome writeTextLines(const BookImage& book, DecoderState& decoder, const std::string& margin,
+                            const OutputRange& range, TextFileJob& file, const std::function<bool()>& stop,
+                            const VolumeState* volumes, std::string* volumeError) {
+    file.endLine();
+    if (!file.endLine()) return file.cancelled() ? LinesOutcome::Stopped : LinesOutcome::Failed;
+    if (!range.allVolumes || volumes == nullptr) {
+        return writeImageLines(book, decoder, margin, range.firstLine, range.lastLine, file, stop);
+    }
+    LinesOutcome outcome = LinesOutcome::Written;
+    std::string error;
+    const bool whole = forEachBookVolume(book, *volumes, [&](const BookImage& image, int) {
+        clearLineKind(decoder);
+        outcome = writeImageLines(image, decoder, std::string(image.leftMargin(), ' '), 1, image.lineCount(), file, stop);
+        return outcome == LinesOutcome::Written;
+    }, error);
+    clearLineKind(decoder);
+    if (!whole && outcome == LinesOutcome::Written) {
+        if (volumeError != nullptr) *volumeError = error;
+        return LinesOutcome::VolumeUnreadable;
+    }
+    return outcome;
+}
+
+bool writeWholeBook(const BookImage& book, TextFileJob& file, const VolumeState* volumes, std::string* volumeError) {
     DecoderState decoder;
     OutputRange range;
     range.firstLine = 1;
     range.lastLine = book.lineCount();
+    range.allVolumes = volumes != nullptr && volumes->source != nullptr && volumes->lineCounts.size() >= 2;
     const std::string margin(book.leftMargin(), ' ');
-    if (writeTextLines(book, decoder, margin, range, file, {}) != LinesOutcome::Written) {
+    if (writeTextLines(book, decoder, margin, range, file, {}, volumes, volumeError) != LinesOutcome::Written) {
         file.abandon();
         return false;
     }
@@ -79,9 +108,15 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
     };
     // A FIFO or device that takes nothing holds a write only until Esc.
     file.setWaitPoll([&] { return !escPressed(con); });
-    switch (writeTextLines(v.book, v.decoder, v.margin, range, file, [&] { return escPressed(con); })) {
+    std::string volumeError;
+    switch (writeTextLines(v.book, v.decoder, v.margin, range, file, [&] { return escPressed(con); }, &v.volumes,
+                           &volumeError)) {
     case LinesOutcome::Stopped: return cancelled();
     case LinesOutcome::Failed: return writeError();
+    case LinesOutcome::VolumeUnreadable:
+        // Nothing of the job is kept: the message says which volume.
+        showVolumeError(v, volumeError);
+        return cancelled();
     case LinesOutcome::Written: break;
     }
     if (!file.flush()) return file.cancelled() ? cancelled() : writeError();

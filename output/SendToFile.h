@@ -25,19 +25,25 @@ SendOutcome writeRangeToFile(Viewer& v, const OutputRange& range, TextFileJob& f
 // One book line as it goes into the file, without its line end.
 std::string fileLineText(const std::string& marginAndText, std::uint8_t hiddenChar);
 
-enum class LinesOutcome { Written, Stopped, Failed };
+enum class LinesOutcome { Written, Stopped, Failed, VolumeUnreadable };
 // The text of a job: two empty lines, then every line of the range that is
 // not screen-only, with `margin` in front, through fileLineText, each with
 // its line end. `stop` is asked after each written line (Esc); the job
 // stops there, or at the first failed write, or when the file's wait poll
-// cancelled a write (Stopped too). Leaves the file open.
+// cancelled a write (Stopped too). Leaves the file open. The whole book of
+// several volumes (range.allVolumes, with `volumes`) is every volume's lines
+// in order, `book` for the one shown; a volume that cannot be read stops the
+// job with VolumeUnreadable and `volumeError` set.
 LinesOutcome writeTextLines(const BookImage& book, DecoderState& decoder, const std::string& margin,
-                            const OutputRange& range, TextFileJob& file, const std::function<bool()>& stop);
+                            const OutputRange& range, TextFileJob& file, const std::function<bool()>& stop,
+                            const VolumeState* volumes = nullptr, std::string* volumeError = nullptr);
 
 // The whole book as "T" writes it, into a file that is not the reader's
 // choice (standard output when that is no terminal): the left margin of the
-// book, nothing asked, nothing shown. Completes the job; false when a write
-// failed.
-bool writeWholeBook(const BookImage& book, TextFileJob& file);
+// book, nothing asked, nothing shown; every volume of a book of several.
+// Completes the job; false when a write failed or a volume could not be read
+// (`volumeError` says which).
+bool writeWholeBook(const BookImage& book, TextFileJob& file, const VolumeState* volumes = nullptr,
+                    std::string* volumeError = nullptr);
 
 }  // namespace quire

@@ -11,7 +11,7 @@
 # with g++ in binutils.)
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libncurses-dev libcmark-gfm-dev libcmark-gfm-extensions-dev zlib1g-dev)
+build_packages=(cmake make g++ pkg-config libncurses-dev libcmark-gfm-dev libcmark-gfm-extensions-dev zlib1g-dev libicu-dev)
 test_packages=(libgtest-dev libbenchmark-dev libvterm-dev less)
 fuzz_packages=(clang libclang-rt-dev)
 package_packages=(dpkg-dev man-db)

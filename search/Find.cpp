@@ -2,11 +2,14 @@
 // book lines; the highlight maps positions of the decoded line (toggles
 // removed, tabs as 8 spaces, dictionary codes expanded) to the screen columns
 // where the text window draws them, as the window's own layout reports them.
+// In a book of several volumes a global find reads them in order, each from
+// its first line, and shows the volume of the hit.
 #include "search/Find.h"
 #include "viewer/Colours.h"
 #include "viewer/Questions.h"
 #include "viewer/StatusBar.h"
 #include "viewer/TextWindow.h"
+#include "viewer/Volumes.h"
 
 #include <algorithm>
 #include <string>
@@ -18,11 +21,13 @@ constexpr int kScanPollInterval = 80;
 constexpr int kFailureDelayMs = 1500;
 constexpr std::size_t kSearchTextCapacity = 80;
 
-void writeProgress(Viewer& v, const SearchState& s, int line) {
+// The share of the scope first..last done at `line`; in a book of several
+// volumes a global find counts the lines of all of them.
+void writeProgress(Viewer& v, long first, long last, long line) {
     // 100 * done / span rounded to the nearest, halves away from zero, in
     // whole numbers.
-    const long span = static_cast<long>(s.scopeLast) - s.scopeFirst + 1;
-    const long done = static_cast<long>(line) - s.scopeFirst;
+    const long span = last - first + 1;
+    const long done = line - first;
     const long away = (200 * (done < 0 ? -done : done) + span) / (2 * (span > 0 ? span : 1));
     const long percent = span > 0 ? (done < 0 ? -away : away) : 0;
     writeAttrText(v.con, 13, v.st.screenRows, v.messageAttr, numberField(percent, 3) + "%");
@@ -75,7 +80,7 @@ void scan(Viewer& v, SearchState& s, int start, bool isRepeat) {
                 drawPage(v);
                 return;
             }
-            writeProgress(v, s, line);
+            writeProgress(v, s.scopeFirst, s.scopeLast, line);
         }
         const std::string text = lineText(v.book, v.decoder, line, false);
         const int pos = findInLine(text, s.searchKey);
@@ -85,6 +90,69 @@ void scan(Viewer& v, SearchState& s, int start, bool isRepeat) {
         }
     }
     reportFailure(v, s, isRepeat);
+}
+
+// The scan of a book of several volumes: a global find from `start` in
+// resumeVolume on to the end of the last volume, a local one in its section
+// of resumeVolume. A volume that is not shown is read into a scratch image
+// and shown only when it holds the hit; one that cannot be read ends the
+// scan with its message, the window where it was.
+void scanVolumes(Viewer& v, SearchState& s, int start, bool isRepeat) {
+    Console& con = v.con;
+    writeAttrText(con, 1, v.st.screenRows, v.messageAttr, " Searching (    ) ");
+    const bool global = s.searchGlobal;
+    const int lastVolume = global ? volumeTotal(v) : s.resumeVolume;
+    const long scopeFirst = global ? 1 : s.scopeFirst;
+    const long scopeLast = global ? linesInAllVolumes(v) : s.scopeLast;
+    bool firstLine = true;
+    for (int volume = s.resumeVolume; volume <= lastVolume; ++volume) {
+        std::optional<BookImage> scratch;
+        if (volume != v.volumes.shown) {
+            std::string error;
+            scratch = readVolume(v, volume, error);
+            if (!scratch) {
+                showVolumeError(v, error);
+                drawPage(v);
+                return;
+            }
+            clearLineKind(v.decoder);
+        }
+        const BookImage& book = scratch ? *scratch : v.book;
+        const int first = volume == s.resumeVolume ? std::max<int>(start, global ? 1 : s.scopeFirst) : 1;
+        const int last = global ? book.lineCount() : s.scopeLast;
+        const long before = global ? linesBeforeVolume(v, volume) : 0;
+        for (int line = first; line <= last; ++line) {
+            const long at = before + line;
+            if (at % kScanPollInterval == 0 && !(isRepeat && firstLine)) {
+                if (escPressed(con)) {
+                    clearLineKind(v.decoder);
+                    drawStatusBars(v);
+                    drawPage(v);
+                    return;
+                }
+                writeProgress(v, scopeFirst, scopeLast, at);
+            }
+            firstLine = false;
+            const std::string text = lineText(book, v.decoder, line, false);
+            const int pos = findInLine(text, s.searchKey);
+            if (pos > 0) {
+                if (scratch) installVolume(v, volume, *scratch);
+                s.resumeVolume = volume;
+                showHit(v, s, line, pos);
+                return;
+            }
+        }
+        if (scratch) clearLineKind(v.decoder);
+    }
+    reportFailure(v, s, isRepeat);
+}
+
+void runScan(Viewer& v, SearchState& s, int start, bool isRepeat) {
+    if (hasManyVolumes(v)) {
+        scanVolumes(v, s, start, isRepeat);
+    } else {
+        scan(v, s, start, isRepeat);
+    }
 }
 
 }  // namespace
@@ -115,7 +183,7 @@ void startSearch(const Viewer& v, SearchState& s) {
 
 void findText(Viewer& v, SearchState& s, bool isRepeat) {
     if (isRepeat) {
-        scan(v, s, s.resumeLine, true);
+        runScan(v, s, s.resumeLine, true);
         return;
     }
     const std::optional<std::string> text = askText(v, "Text to find: ", s.searchText);
@@ -130,6 +198,8 @@ void findText(Viewer& v, SearchState& s, bool isRepeat) {
         askSingleKey(v, " <G>lobal or <L>ocal search? ", "\x1b" "GL", s.searchGlobal ? 'G' : 'L');
     if (answer == 'G') s.searchGlobal = true;
     if (answer == 'L') s.searchGlobal = false;
+    // A global find in a book of several volumes starts in the first.
+    s.resumeVolume = s.searchGlobal ? 1 : v.volumes.shown;
     if (s.searchGlobal) {
         s.scopeFirst = 1;
         s.scopeLast = v.st.lineCount;
@@ -142,7 +212,7 @@ void findText(Viewer& v, SearchState& s, bool isRepeat) {
     useNormalAttr(v);
     drawStatusBars(v);
     if (!answer) return;
-    scan(v, s, s.scopeFirst, false);
+    runScan(v, s, s.scopeFirst, false);
 }
 
 }  // namespace quire

@@ -13,7 +13,12 @@
 namespace quire {
 
 Viewer::Viewer(Console& console, BookImage& image, ViewerSetup s)
-    : con(console), book(image), setup(std::move(s)) {}
+    : con(console), book(image), setup(std::move(s)) {
+    if (setup.volumeSource != nullptr && setup.volumeLines.size() >= 2) {
+        volumes.source = setup.volumeSource;
+        volumes.lineCounts = setup.volumeLines;
+    }
+}
 
 void setUpAdapter(Viewer& v) {
     if (!isColourDisplay(v.con)) {

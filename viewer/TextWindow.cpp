@@ -225,9 +225,9 @@ void moveTo(Viewer& v, int topLine) {
 }
 }  // namespace
 
-void lineDown(Viewer& v) {
+bool lineDown(Viewer& v) {
     const int step = pageStep(v);
-    if (v.st.topLine + step >= v.st.lineCount) return;
+    if (v.st.topLine + step >= v.st.lineCount) return false;
     scrollTextRows(v, true);
     ++v.st.topLine;
     extendMark(v);
@@ -236,10 +236,11 @@ void lineDown(Viewer& v) {
     } else {
         drawTextRow(v, v.st.topLine + step, v.st.screenRows - 1);
     }
+    return true;
 }
 
-void lineUp(Viewer& v) {
-    if (v.st.topLine <= 1) return;
+bool lineUp(Viewer& v) {
+    if (v.st.topLine <= 1) return false;
     scrollTextRows(v, false);
     --v.st.topLine;
     extendMark(v);
@@ -248,18 +249,21 @@ void lineUp(Viewer& v) {
     } else {
         drawTextRow(v, v.st.topLine, 2);
     }
+    return true;
 }
 
-void pageDown(Viewer& v) {
+bool pageDown(Viewer& v) {
     const int step = pageStep(v);
-    if (v.st.topLine + step >= v.st.lineCount) return;
+    if (v.st.topLine + step >= v.st.lineCount) return false;
     moveTo(v, v.st.topLine + step);
+    return true;
 }
 
-void pageUp(Viewer& v) {
+bool pageUp(Viewer& v) {
     const int step = pageStep(v);
-    if (v.st.topLine <= 1) return;
+    if (v.st.topLine <= 1) return false;
     moveTo(v, v.st.topLine < step + 1 ? 1 : v.st.topLine - step);
+    return true;
 }
 
 void goToStart(Viewer& v) { moveTo(v, 1); }
@@ -325,12 +329,13 @@ void shiftRightTab(Viewer& v) {
     drawPage(v);
 }
 
-void nextSection(Viewer& v) {
+bool nextSection(Viewer& v) {
     const int count = v.book.sectionCount();
-    if (count == 0) return;
+    if (count == 0) return false;
     currentSectionFirst(v);
-    if (v.st.currentSection >= count) return;
+    if (v.st.currentSection >= count) return false;
     moveTo(v, v.book.sectionStart(v.st.currentSection + 1));
+    return true;
 }
 
 void previousSection(Viewer& v) {

@@ -25,10 +25,12 @@ std::vector<int> textRowColumns(const Viewer& v, int n);
 void drawPage(Viewer& v);
 std::uint16_t lastVisibleLine(const Viewer& v);
 void scrollTextRows(Viewer& v, bool towardsEnd);
-void lineDown(Viewer& v);
-void lineUp(Viewer& v);
-void pageDown(Viewer& v);
-void pageUp(Viewer& v);
+// The movements give false where they leave the window where it was
+// because the book (the volume shown) ends or begins there.
+bool lineDown(Viewer& v);
+bool lineUp(Viewer& v);
+bool pageDown(Viewer& v);
+bool pageUp(Viewer& v);
 void goToStart(Viewer& v);
 void goToEnd(Viewer& v);
 // G: asks " Go to line: " on the status row and moves the window so that
@@ -43,7 +45,8 @@ void shiftLeft(Viewer& v);
 void shiftRight(Viewer& v);
 void shiftLeftTab(Viewer& v);
 void shiftRightTab(Viewer& v);
-void nextSection(Viewer& v);
+// False in the last section (or in a book without sections).
+bool nextSection(Viewer& v);
 void previousSection(Viewer& v);
 // The first and last book line of the section that holds the top line.
 std::uint16_t currentSectionFirst(Viewer& v);

@@ -1,5 +1,6 @@
 // The viewer core's state: one Viewer value owns the reader's window on the
-// book, bookmark, marked block and colours, and points at the console and
+// book, bookmark, marked block, colours and the volume shown, and points at
+// the console and
 // the book image. The subsystems over the core keep their own state (search:
 // the find highlight and the Enter repeat; navigation: the help file and the
 // menu choice; output, launcher); the Session in app/ holds them all. The
@@ -19,6 +20,7 @@
 #include "book/BookImage.h"
 #include "book/LineDecoder.h"
 #include "console/Console.h"
+#include "viewer/VolumeState.h"
 
 namespace quire {
 
@@ -52,6 +54,10 @@ struct ViewerSetup {
     std::vector<std::string> args;  // command-line parameters, without the program name
     std::string pathValue;          // the PATH variable
     std::string executableDir;      // tried after PATH for HELP.DOC, then its ../share/quire; may be empty
+    // A book of several volumes: where they are read and the lines of each
+    // (none for a book of one volume).
+    VolumeSource* volumeSource = nullptr;
+    std::vector<std::uint16_t> volumeLines;
 };
 
 struct Viewer {
@@ -63,6 +69,7 @@ struct Viewer {
     DecoderState decoder;
     ViewerState st;
     ScreenColours colours;
+    VolumeState volumes;
     TextAttribute messageAttr = 0x1F;
     TextAttribute markAttr = 0x70;
     TextAttribute startAttr = 0x07;

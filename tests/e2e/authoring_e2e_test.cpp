@@ -139,6 +139,8 @@ TEST(Authoring, MarkdownBookShowsItsMenuAndItsTable) {
     for (const char* title : {"Paragraphs and emphasis", "Lists, quotes and code", "Quire's own blocks"}) {
         EXPECT_NE(t.screenText().find(title), std::string::npos) << title << "\n" << t.screenText();
     }
+    // The opening text is the first entry, "Tables and characters" the fourth.
+    t.sendAndPump(keys::kDown, 100);
     t.sendAndPump(keys::kDown, 100);
     t.sendAndPump(keys::kDown, 100);
     t.send(keys::kEnter);

@@ -221,10 +221,11 @@ TEST(Mouse, WheelAsArrowKeysByDefault) {
     ASSERT_TRUE(t.pumpUntil([&] { return t.rowText(25).find(kMenuHint) != std::string::npos; })) << t.screenText();
     t.pump(100);
     // The choice (the highlighted entry) moves from the first section's row
-    // to the next one, and Up takes it back.
+    // (the opening text's, just above "What quire is") to the next one, and
+    // Up takes it back.
     const int firstRow = [&] {
-        for (int y = 1; y <= 25; ++y) {
-            if (t.rowText(y).find("What quire is") != std::string::npos) return y;
+        for (int y = 2; y <= 25; ++y) {
+            if (t.rowText(y).find("What quire is") != std::string::npos) return y - 1;
         }
         return 0;
     }();

@@ -49,7 +49,8 @@ TEST_F(Navigation, OpensOnTheMenuWithTheBookTitleAndSections) {
 TEST_F(Navigation, DownAndEnterOpenTheSecondSection) {
     ASSERT_TRUE(press(keys::kDown, [] { return true; }));
     ASSERT_TRUE(press(keys::kEnter, [&] { return onText(); })) << t.screenText();
-    EXPECT_TRUE(shows(1, "Moving through a book")) << t.rowText(1);
+    // The first section is the text before the first heading.
+    EXPECT_TRUE(shows(1, "What quire is")) << t.rowText(1);
 }
 
 TEST_F(Navigation, InformationScreenShowsAndGivesBackTheScreen) {

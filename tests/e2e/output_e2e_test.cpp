@@ -150,7 +150,8 @@ TEST_F(Output, SendSectionToFileInDosForm) {
     }
     ASSERT_GT(first.size(), 100u);
     EXPECT_EQ(first.substr(0, 4), "\r\n\r\n");
-    EXPECT_NE(first.find("What quire is"), std::string::npos);
+    // The section first in the menu: the text before the first heading.
+    EXPECT_NE(first.find("This is the book that quire shows"), std::string::npos);
     EXPECT_EQ(first.find('\x1b'), std::string::npos);
     EXPECT_EQ(first.find("This line is shown on the screen only"), std::string::npos);
     // Every line ends in CR LF.

@@ -74,6 +74,9 @@ public:
     explicit CoreHarness(BookImage image, int rows = 25, ColourDepth depth = ColourDepth::Colour256,
                          std::vector<std::string> args = {}, bool noColor = false)
         : HeadlessRig(std::move(image), rows, depth, noColor), v(con, book, makeSetup(std::move(args))) {}
+    // With a setup of its own (a book of several volumes, say).
+    CoreHarness(BookImage image, ViewerSetup setup)
+        : HeadlessRig(std::move(image), 25, ColourDepth::Colour256, false), v(con, book, std::move(setup)) {}
 
     // The core's start-up and its first screen, the bars and the text, then
     // a present; returns the exit code when start-up ended the program, else

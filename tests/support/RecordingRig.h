@@ -35,7 +35,8 @@ public:
 // The session started on a book; run() runs its command loop over the keys
 // scripted into `backend` and gives the exit code (-1: the keys ran out).
 struct RecordingRig {
-    explicit RecordingRig(BookImage image) : book(std::move(image)), con(backend), session(con, book) {
+    explicit RecordingRig(BookImage image, ViewerSetup setup = {})
+        : book(std::move(image)), con(backend), session(con, book, std::move(setup)) {
         startConsole(con);
         startSession(session);
         backend.screen = &con.screen;

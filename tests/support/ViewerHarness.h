@@ -18,6 +18,9 @@ public:
     explicit ViewerHarness(BookImage image, int rows = 25, ColourDepth depth = ColourDepth::Colour256,
                            std::vector<std::string> args = {}, bool noColor = false)
         : HeadlessRig(std::move(image), rows, depth, noColor), session(con, book, makeSetup(std::move(args))) {}
+    // With a setup of its own (a book of several volumes, say).
+    ViewerHarness(BookImage image, ViewerSetup setup, int rows = 25)
+        : HeadlessRig(std::move(image), rows, ColourDepth::Colour256, false), session(con, book, std::move(setup)) {}
 
     // Start-up as the program does it; returns the exit code when start-up
     // itself ended the program, else kRunning.

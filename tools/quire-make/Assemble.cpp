@@ -81,6 +81,7 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
                                         withCommas(all.size() - kMaxLines) + " more than the " +
                                         withCommas(kMaxLines) + " lines a book can hold, and line " +
                                         withCommas(kMaxLines + 1) + " comes from here (make it into several books)");
+        built.tooLarge = true;
         return built;
     }
 
@@ -147,6 +148,7 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
                                   withCommas(kPackedTextSize) + "-byte text area, which it passes with this line (" +
                                   withCommas(built.stats.rawBytes) + " bytes unpacked; a book holds about 120 KB "
                                   "of prose: make it into several books)");
+            built.tooLarge = true;
             return built;
         }
     }
@@ -177,6 +179,7 @@ BuiltBook assembleBook(const BookSource& source, Diagnostics& diagnostics, const
                                              withCommas(total - kPackedTextSize) + " too many (about " +
                                              std::to_string(100 * kPackedTextSize / total) +
                                              "% of it fits: shorten it or make it into several books)");
+        built.tooLarge = true;
         return built;
     }
 

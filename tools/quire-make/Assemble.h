@@ -28,6 +28,7 @@ struct BuildStats {
 
 struct BuiltBook {
     bool ok = false;
+    bool tooLarge = false;  // refused only because the text does not fit one image
     BookImage image;
     Dictionary dictionary;
     BuildStats stats;

@@ -1,8 +1,9 @@
 // The lines of a ```cells block: each a row of character runs,
 // [ATTRIBUTE:]CHARACTER[*COUNT] separated by blanks, e.g. 1Fh:═*40 '-'*10
-// C4h*20. A character is one character of code page 437 (quoted when it is
-// a blank) or its code; an attribute is a byte such as 1Fh. Either every
-// run of a line has an attribute or none has.
+// C4h*20. A character is one character of code page 437 or one with a
+// look-alike of one glyph there (━ for ═; quoted when it is a blank), or
+// its code; an attribute is a byte such as 1Fh. Either every run of a line
+// has an attribute or none has.
 #pragma once
 
 #include <optional>

@@ -224,12 +224,18 @@ std::optional<std::uint8_t> characterValue(const std::string& value, SourcePos v
     return code;
 }
 
+// A key as the table spells it: lower case, "color" as "colour", "_" as "-".
+std::string settingKey(std::string_view rawKey) {
+    std::string key = lowerCase(std::string(rawKey));
+    if (const std::size_t at = key.find("color"); at != std::string::npos) key.replace(at, 5, "colour");
+    std::replace(key.begin(), key.end(), '_', '-');
+    return key;
+}
+
 // The one setting `rawKey: value`; `seen` holds the settings given so far.
 void setting(const std::string& rawKey, const std::string& value, SourcePos keyPos, SourcePos valuePos,
              std::vector<std::string>& seen, BookSettings& settings, FrontMatter& front, Diagnostics& diag) {
-    std::string key = lowerCase(rawKey);
-    if (const std::size_t at = key.find("color"); at != std::string::npos) key.replace(at, 5, "colour");
-    std::replace(key.begin(), key.end(), '_', '-');
+    const std::string key = settingKey(rawKey);
     const auto row = std::find_if(std::begin(kSettings), std::end(kSettings),
                                   [&key](const Setting& s) { return key == s.key; });
     if (row == std::end(kSettings)) {
@@ -296,6 +302,11 @@ void setting(const std::string& rawKey, const std::string& value, SourcePos keyP
 }
 
 }  // namespace
+
+bool isSettingName(std::string_view rawKey) {
+    const std::string key = settingKey(rawKey);
+    return std::any_of(std::begin(kSettings), std::end(kSettings), [&key](const Setting& s) { return key == s.key; });
+}
 
 std::string shortenAtWord(std::string_view text, std::size_t capacity) {
     if (text.size() <= capacity) return std::string(text);

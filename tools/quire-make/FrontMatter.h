@@ -34,6 +34,10 @@ FrontMatter readFrontMatter(std::string_view text, BookSettings& settings, Diagn
 void applyFrontMatterTexts(const FrontMatter& front, BookSettings& settings, Charset& charset,
                            Diagnostics& diagnostics);
 
+// Whether `key` names a setting ("text-color" and "text_colour" name
+// "text-colour").
+bool isSettingName(std::string_view key);
+
 // `text` cut at a word to at most `capacity` characters, "..." marking the
 // cut; the text itself when it fits.
 std::string shortenAtWord(std::string_view text, std::size_t capacity);

@@ -60,6 +60,26 @@ std::string decodeEntities(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// The quoted value of an attribute ("alt=" and the like) of a tag.
+std::string attribute(std::string_view t, const std::string& lowerTag, const char* name) {
+    std::size_t at = lowerTag.find(name);
+    // A whole attribute name, not the end of another ("data-src=").
+    while (at != std::string::npos && at > 0 && lowerTag[at - 1] != ' ' && lowerTag[at - 1] != '\t' &&
+           lowerTag[at - 1] != '\n') {
+        at = lowerTag.find(name, at + 1);
+    }
+    const std::size_t value = at == std::string::npos ? at : at + std::string_view(name).size();
+    if (value == std::string::npos || value >= t.size()) return {};
+    const char q = t[value];
+    if (q != '"' && q != '\'') return {};
+    const std::size_t close = t.find(q, value + 1);
+    return close == std::string_view::npos ? std::string() : std::string(t.substr(value + 1, close - value - 1));
+}
+
+}  // namespace
+
 HtmlTag parseTag(std::string_view t) {
     HtmlTag tag;
     if (t.substr(0, 4) == "<!--") {
@@ -76,14 +96,8 @@ HtmlTag parseTag(std::string_view t) {
         ++i;
     }
     const std::string lowerTag = lower(std::string(t));
-    const std::size_t alt = lowerTag.find("alt=");
-    if (alt != std::string::npos && alt + 4 < t.size()) {
-        const char q = t[alt + 4];
-        if (q == '"' || q == '\'') {
-            const std::size_t close = t.find(q, alt + 5);
-            if (close != std::string_view::npos) tag.alt = std::string(t.substr(alt + 5, close - alt - 5));
-        }
-    }
+    tag.alt = attribute(t, lowerTag, "alt=");
+    tag.src = attribute(t, lowerTag, "src=");
     return tag;
 }
 

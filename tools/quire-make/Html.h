@@ -14,12 +14,13 @@ namespace quire::make {
 std::string decodeEntities(std::string_view s);
 
 // One tag: its lower-case name, whether it closes, whether it is a comment,
-// and its alt text.
+// and its alt text and source (of an image).
 struct HtmlTag {
     std::string name;
     bool closing = false;
     bool comment = false;
     std::string alt;
+    std::string src;
 };
 
 // `t` runs from "<" to ">".

@@ -70,7 +70,7 @@ TEST(Markdown, EachElement) {
          {"https://a.org and www.b.org and c@d.org"}},
         {"a link within the book shows no number", "[up](#top)", {"up"}},
         {"an image shows its alt text", "![a logo](logo.png) text", {"[a logo] text"}},
-        {"a badge: an image in a link", "[![build](b.svg)](https://ci.org)", {"[build][1]", "", "[1] https://ci.org"}},
+        {"a badge: an image in a link, its target not listed", "[![build](b.svg)](https://ci.org)", {"[build]"}},
         {"inline HTML is reduced to its text", "a<br>b <b>c</b> <kbd>Esc</kbd> <span>d</span> &amp; <!-- x -->e",
          {"a", "b <b>c</b> <u>Esc</u> d & e"}},
         {"an HTML block is reduced to its text", "<div align=\"center\">\n<img src=\"l.png\" alt=\"Logo\">\n<p>Hi &amp; bye</p>\n</div>\n",
@@ -90,7 +90,8 @@ TEST(Markdown, EachElement) {
         {"indented code as written", "text\n\n    a   b\n", {"text", "", "  a   b"}},
         {"code is not wrapped", W + "```\n" + std::string(30, 'x') + " y\n```\n", {"  " + std::string(30, 'x') + " y"}},
         {"code in a list item", "- item\n\n  ```\n  code\n  ```\n", {"\xE2\x80\xA2 item", "", "    code"}},
-        {"a thematic break is a rule", W + "a\n\n***\n\nb\n", {"a", "", "cells:" + repeat("\xE2\x94\x80", 20), "", "b"}},
+        {"a thematic break is a rule under the text, past the margin", W + "a\n\n***\n\nb\n",
+         {"a", "", "cells:  " + repeat("\xE2\x94\x80", 20), "", "b"}},
         {"a table with alignment", "| a | b | c |\n|:--|:-:|--:|\n| 1 | 22 | 333 |\n",
          {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90",
           "\xE2\x94\x82 <b>a</b> \xE2\x94\x82 <b>b</b>  \xE2\x94\x82   <b>c</b> \xE2\x94\x82",
@@ -106,6 +107,224 @@ TEST(Markdown, EachElement) {
         {"two tags take two lines", "[a](run:p) [b](run:q)", {"[X:p]a", "[X:q]b"}},
     };
     for (const auto& c : cases) EXPECT_EQ(bookLines(c.source), c.lines) << c.name;
+}
+
+// Links, tags, badges, alerts and nesting as the book shows them.
+TEST(Markdown, LinksTagsBadgesAndNesting) {
+    const std::string bar = "\xE2\x94\x82";
+    const std::string bullet = "\xE2\x80\xA2";
+    std::string deepQuote = bar;
+    for (int i = 1; i < 32; ++i) deepQuote += " " + bar;
+    std::string deepList = bullet;
+    for (int i = 1; i < 32; ++i) deepList += i % 2 ? " -" : " " + bullet;
+    const struct {
+        const char* name;
+        std::string source;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a heading's link belongs to its own section, even before any other line",
+         "# a [V](https://v.example)\n\ntext\n\n# b\n",
+         {"<hidden>", "<b>a V[1]</b>", "", "[1] https://v.example", "", "text", "", "<hidden>", "<b>b</b>"}},
+        {"each section numbers its own links; one number names one target",
+         "# A\n\n[x](u1)\n\n# B [h](u2)\n\n[y](u3) [z](u2)\n",
+         {"<hidden>", "<b>A</b>", "", "x[1]", "", "[1] u1", "", "<hidden>", "<b>B h[1]</b>", "", "[1] u2", "",
+          "y[2] z[1]", "", "[2] u3"}},
+        {"targets come after their paragraph; a target used again keeps its number", "[a](x) one\n\n[b](y) [c](x)\n",
+         {"a[1] one", "", "[1] x", "", "b[2] c[1]", "", "[2] y"}},
+        {"in a list, after the item's paragraph", "- [a](x)\n- b\n",
+         {bullet + " a[1]", "", "  [1] x", bullet + " b"}},
+        {"in a quote, behind the bar", "> [a](x)\n", {bar + " a[1]", bar, bar + " [1] x"}},
+        {"a program tag written with spaces, as CommonMark leaves it", "[Press X for the tide table](run:tides today)",
+         {"[X:tides today]Press X for the tide table"}},
+        {"text around such a tag", "see [go](run:prog -v x) now", {"[X:prog -v x]see go now"}},
+        {"badges: alt texts only, no targets", "[![npm](n.svg)](https://n.org) [![node](d.svg)](https://d.org)\n![ci](c.svg)\n",
+         {"[npm] [node] [ci]"}},
+        {"badges wrap between alt texts, never inside one",
+         W + "[![build passing](b.svg)](u) [![coverage high](c.svg)](v) [![x](x.svg)](w)\n",
+         {"[build passing]", "[coverage high] [x]"}},
+        {"badges are cut after three lines", W + repeat("![aaaaaaa](a.svg) ", 12) + "\n",
+         {"[aaaaaaa] [aaaaaaa]", "[aaaaaaa] [aaaaaaa]", "[aaaaaaa] ..."}},
+        {"badges in HTML are laid out alike",
+         W + "<p align=\"center\">\n" + repeat("<a href=\"u\"><img src=\"b.svg\" alt=\"aaaaaaa\"></a>\n", 12) + "</p>\n",
+         {"[aaaaaaa] [aaaaaaa]", "[aaaaaaa] [aaaaaaa]", "[aaaaaaa] ..."}},
+        {"an image for dark and light screens shows once",
+         "![Logo](l.png#gh-light-mode-only)\n![Logo](d.png#gh-dark-mode-only)\n", {"[Logo]"}},
+        {"an HTML image for dark and light screens shows once",
+         "<p><img src=\"d.png#gh-dark-mode-only\" alt=\"Logo\"><img src=\"l.png#gh-light-mode-only\" alt=\"Logo\"></p>\n",
+         {"[Logo]"}},
+        {"a short alt text is never split", W + "aaaa bbbb cccc ![big logo](l.png)\n", {"aaaa bbbb cccc", "[big logo]"}},
+        {"a badge too long for a line is shortened", W + "[![one two three four five six](b.svg)](u)\n",
+         {"[one two three...]"}},
+        {"an image with text around it is no badge", "![a](a.svg) and [b](u)", {"[a] and b[1]", "", "[1] u"}},
+        {"a GitHub alert gets a title", "> [!NOTE]\n> Read this.\n", {bar + " <b>Note</b>", bar, bar + " Read this."}},
+        {"an alert's marker not alone on its line is text", "> [!WARNING] now\n", {bar + " [!WARNING] now"}},
+        {"a header of empty cells is left out", "| | |\n|---|---|\n| a | b |\n",
+         {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90",
+          "\xE2\x94\x82 a \xE2\x94\x82 b \xE2\x94\x82",
+          "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98"}},
+        {"quotes nested past the deepest level shown", std::string(3000, '>') + " x\n", {deepQuote + " x"}},
+        {"lists nested past the deepest level shown", repeat("- ", 20000) + "x\n", {deepList + " x"}},
+        {"spans nested past the deepest level shown", std::string(5000, '*') + "x" + std::string(5000, '*') + "\n",
+         {"<b>x</b>"}},
+    };
+    for (const auto& c : cases) {
+        Diagnostics d;
+        EXPECT_EQ(bookLines(c.source, d), c.lines) << c.name;
+        EXPECT_FALSE(d.hasErrors()) << c.name << "\n" << d.format();
+    }
+}
+
+// Targets stay within a window of their first use: a long paragraph is
+// parted for them, a long table drawn in groups of rows under its header.
+TEST(Markdown, TargetsWithinAWindowOfTheirUse) {
+    auto reach = [](const std::vector<std::string>& lines) {
+        // For each "[N] target" line, the lines back to the first "[N]" used.
+        int worst = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::size_t close = lines[i].find("] ");
+            if (lines[i].rfind("[", 0) != 0 || close == std::string::npos) continue;
+            const std::string mark = lines[i].substr(0, close + 1);
+            for (std::size_t k = 0; k < i; ++k) {
+                if (lines[k].find(mark) != std::string::npos) {
+                    worst = std::max(worst, static_cast<int>(i - k));
+                    break;
+                }
+            }
+        }
+        return worst;
+    };
+    const std::vector<std::string> prose = bookLines(W + "[first](u1) " + repeat("word ", 150) + "[second](u2) " +
+                                                     repeat("more ", 40) + "\n");
+    EXPECT_LE(reach(prose), 22);
+    EXPECT_EQ(std::count(prose.begin(), prose.end(), "[1] u1"), 1);
+    EXPECT_EQ(std::count(prose.begin(), prose.end(), "[2] u2"), 1);
+    EXPECT_EQ(prose.back(), "[2] u2");
+    // The paragraph goes on after the first target.
+    const auto one = std::find(prose.begin(), prose.end(), "[1] u1");
+    ASSERT_NE(one, prose.end());
+    EXPECT_EQ(*(one + 1), "");
+    EXPECT_EQ((one + 2)->substr(0, 4), "word");
+
+    std::string table = "| key | where |\n|---|---|\n";
+    for (int i = 0; i < 40; ++i) table += "| k" + std::to_string(i) + " | [site](u" + std::to_string(i) + ") |\n";
+    const std::vector<std::string> rows = bookLines(table);
+    EXPECT_LE(reach(rows), 22);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "[40] u39"), 1);
+    // Every group of rows is a table with the header.
+    const auto headers = std::count_if(rows.begin(), rows.end(), [](const std::string& l) {
+        return l.find("<b>key</b>") != std::string::npos;
+    });
+    EXPECT_GT(headers, 1);
+}
+
+// Which headings make sections: the level that repeats, deeper while one
+// section would hold more than 40% of the text and the menu holds them.
+TEST(Markdown, SectionsThatMakeAUsefulMenu) {
+    auto titles = [](const std::string& text) {
+        Diagnostics d;
+        ReadOptions options;
+        options.name = "s.md";
+        std::vector<std::string> out;
+        for (const SectionStart& s : readSource(text, options, d).sections) out.push_back(s.title.value_or("-"));
+        return out;
+    };
+    std::string quick = "# Features\n\nf\n\n# Quick Start\n\n";
+    for (char c = 'A'; c <= 'H'; ++c) quick += std::string("## ") + c + "\n\ntext\n\nmore\n\n";
+    quick += "# License\n\nl\n";
+    EXPECT_EQ(titles(quick), (std::vector<std::string>{"Features", "Quick Start", "A", "B", "C", "D", "E", "F", "G",
+                                                       "H", "License"}));
+    // Balanced sections stay at the level that repeats; two halves are
+    // lopsided by the rule and take the next level.
+    EXPECT_EQ(titles("# A\n\n## a1\n\nx\n\n# B\n\n## b1\n\ny\n\n# C\n\n## c1\n\nz\n"),
+              (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(titles("# A\n\n## a1\n\nx\n\n# B\n\n## b1\n\ny\n"), (std::vector<std::string>{"A", "a1", "B", "b1"}));
+    // The text's size counts to its last line, though cmark-gfm moves a
+    // footnote's definition to the end of the tree.
+    std::string noted = "# A\n\nx[^n]\n\n[^n]: note\n\n## a1\n\ny\n\n";
+    for (const char* h : {"B", "C", "D"}) noted += std::string("# ") + h + "\n\n1\n\n2\n\n3\n\n4\n\n";
+    EXPECT_EQ(titles(noted), (std::vector<std::string>{"A", "B", "C", "D"}));
+    // A deeper level that does not split the large section is not taken.
+    std::string lopsided = "# A\n\n" + repeat("text\n\n", 20) + "# B\n\n## b1\n\nx\n\n## b2\n\ny\n";
+    EXPECT_EQ(titles(lopsided), (std::vector<std::string>{"A", "B"}));
+    // A section short in the source but long in the book (one line of links
+    // gives a list of their targets) is split all the same.
+    std::string links;
+    for (int i = 0; i < 30; ++i) links += "[l" + std::to_string(i) + "](https://e.example/" + std::to_string(i) + ") ";
+    const std::string three = "one\n\ntwo\n\nthree\n\nfour\n\n";
+    EXPECT_EQ(titles("# A\n\n" + three + "# B\n\n" + links + "\n\n## b1\n\nx\n\n## b2\n\ny\n\n# C\n\n" + three +
+                     "# D\n\n" + three),
+              (std::vector<std::string>{"A", "B", "b1", "b2", "C", "D"}));
+    // The text before the first heading is the first section, titled by the
+    // book: the front matter's title, else the file name.
+    EXPECT_EQ(titles("tagline\n\n# A\n\n# B\n"), (std::vector<std::string>{"s", "A", "B"}));
+    EXPECT_EQ(titles("---\ntitle: The Book\n---\ntagline\n\n# A\n\n# B\n"),
+              (std::vector<std::string>{"The Book", "A", "B"}));
+    // Only a title heading before the first section makes no section.
+    EXPECT_EQ(titles("# Title\n\n## A\n\n## B\n"), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(Markdown, TitlesFromWhatNamesTheBook) {
+    const struct {
+        const char* source;
+        const char* name;
+        const char* shortTitle;
+        std::vector<std::string> titleLines;
+    } cases[] = {
+        {"---\ntitle: Front\n---\n# Heading\n\nx\n", "a.md", "Front", {"Front"}},
+        {"# Heading\n\nx\n", "a.md", "Heading", {"Heading"}},
+        {"<h1 align=\"center\">The <b>Tool</b></h1>\n\ntext\n", "a.md", "The Tool", {"The Tool"}},
+        {"<div align=\"center\">\n<img src=\"l.png\" alt=\"Logo\">\n<h1>Tool</h1>\n</div>\n\ntext\n", "a.md", "Tool", {"Tool"}},
+        {"# ![logo](l.png)\n\nx\n", "dir/README.md", "README", {}},
+        {"text\n", "dir/notes.v2.markdown", "notes.v2", {}},
+        {"text\n", "-", "stdin", {}},
+        {"# Piped\n\ntext\n", "-", "Piped", {"Piped"}},
+    };
+    for (const auto& c : cases) {
+        Diagnostics d;
+        ReadOptions options;
+        options.name = c.name;
+        const BookSource s = readSource(c.source, options, d);
+        EXPECT_EQ(s.settings.shortTitle, c.shortTitle) << c.source;
+        EXPECT_EQ(s.settings.titleLines, c.titleLines) << c.source;
+    }
+}
+
+// Author mistakes that would pass without a word: each a warning at its line.
+TEST(Markdown, AuthorMistakesAreWarnings) {
+    const struct {
+        const char* name;
+        std::string source;
+        const char* message;
+    } cases[] = {
+        {"a width past column 80", "---\nwidth: 90\n---\nx\n",
+         "f.md:2:8: warning: a width of 90 with a margin of 2 runs lines past column 80; the width is 78"},
+        {"a front matter never closed", "---\ntitle: x\n\ntext\n",
+         "f.md:1:1: warning: the front matter opened here is never closed"},
+        {"a menu picture taller than the screen", "# A\n\n# B\n\n```menu\n" + repeat("m\n", 30) + "```\n",
+         "f.md:31:1: warning: the menu picture has 30 lines, more than the 25 rows of the screen"},
+        {"a menu picture without a menu", "x\n\n```menu\nm\n```\n",
+         "f.md:4:1: warning: the book has no section menu (that takes two section titles), so its menu picture is "
+         "never shown"},
+        {"a tag link that Markdown did not read", "text\n\n[Press **X**](run:tides today)\n",
+         "f.md:3:13: warning: this looks like a link to a program that was not read as one"},
+        {"a glyph that is a control code in a raw line", "```raw\na\xE2\x86\x90" "b\n```\n",
+         "f.md:2:1: warning: 1 character in raw lines (the first here, 1Bh, \xE2\x86\x90) is a control code"},
+        {"quotes nested too deep", std::string(40, '>') + " x\n",
+         "f.md:1:33: warning: 1 block quote or list nested more than 32 deep shown at that depth"},
+    };
+    for (const auto& c : cases) {
+        Diagnostics d;
+        d.fileName = "f.md";
+        bookLines(c.source, d, "f.md");
+        EXPECT_FALSE(d.hasErrors()) << c.name;
+        EXPECT_NE(d.format().find(c.message), std::string::npos) << c.name << "\n" << d.format();
+    }
+    // A width that fits and a rule that opens the text say nothing.
+    for (const std::string& source : {std::string("---\nwidth: 70\n---\nx\n"), std::string("---\nSome text\n")}) {
+        Diagnostics d;
+        bookLines(source, d, "f.md");
+        EXPECT_EQ(d.items.size(), 0u) << source << d.format();
+    }
 }
 
 // What the old reader got wrong: none of it is an error any more, and no
@@ -135,7 +354,7 @@ TEST(Markdown, TrapsOfEverydayText) {
         {"curly quotes, dashes, the ellipsis and the euro sign",
          "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 wait\xE2\x80\xA6 \xE2\x82\xAC" "5 \xE2\x80\x98s\xE2\x80\x99",
          {"\"quoted\" -- wait... EUR5 's'"}},
-        {"a glyph that is a toggle byte", "\xE2\x99\xA5 love", {"? love"}},
+        {"a glyph that is a toggle byte", "\xE2\x99\xA5 love", {"<3 love"}},
     };
     for (const auto& c : cases) EXPECT_EQ(bookLines(c.source), c.lines) << c.name;
 }
@@ -172,21 +391,25 @@ TEST(Markdown, SectionsFromTheLevelThatRepeats) {
     const BookSource s = readSource(
         "# The Project\n\nintro\n\n## Install\n\nstep\n\n### Details\n\n## Use\n\nrun [it](u)\n\n## Last\n", options, d);
     ASSERT_FALSE(d.hasErrors()) << d.format();
-    // The lone top heading titles the book; the repeated level makes sections.
+    // The lone top heading titles the book; the repeated level makes
+    // sections; the text before the first of them is a section of its own,
+    // titled by the book.
     EXPECT_EQ(s.settings.titleLines, (std::vector<std::string>{"The Project"}));
     EXPECT_EQ(s.settings.shortTitle, "The Project");
-    ASSERT_EQ(s.sections.size(), 3u);
-    EXPECT_EQ(s.sections[0].title, "Install");
-    EXPECT_EQ(s.sections[1].title, "Use");
-    EXPECT_EQ(s.lines[s.sections[0].firstLine].bytes, "\x06Install\x05");
-    EXPECT_EQ(s.lines[s.sections[0].firstLine - 1].bytes, "\x1F");
+    ASSERT_EQ(s.sections.size(), 4u);
+    EXPECT_EQ(s.sections[0].title, "The Project");
+    EXPECT_EQ(s.sections[0].firstLine, 1u);
+    EXPECT_EQ(s.sections[1].title, "Install");
+    EXPECT_EQ(s.sections[2].title, "Use");
+    EXPECT_EQ(s.lines[s.sections[1].firstLine].bytes, "\x06Install\x05");
+    EXPECT_EQ(s.lines[s.sections[1].firstLine - 1].bytes, "\x1F");
     // A deeper heading is a bold line inside its section; the link targets
-    // come at the end of their section, before the next one.
+    // come after their paragraph.
     std::vector<std::string> all;
     for (const BookLine& l : s.lines) all.push_back(readableLine(l.bytes, 0x1F));
-    EXPECT_EQ(all, (std::vector<std::string>{"<b>The Project</b>", "", "intro", "", "<hidden>", "<b>Install</b>", "",
-                                             "step", "", "<b>Details</b>", "", "<hidden>", "<b>Use</b>", "", "run it[1]",
-                                             "", "[1] u", "", "<hidden>", "<b>Last</b>"}));
+    EXPECT_EQ(all, (std::vector<std::string>{"<hidden>", "<b>The Project</b>", "", "intro", "", "<hidden>",
+                                             "<b>Install</b>", "", "step", "", "<b>Details</b>", "", "<hidden>",
+                                             "<b>Use</b>", "", "run it[1]", "", "[1] u", "", "<hidden>", "<b>Last</b>"}));
 }
 
 TEST(Markdown, TitlesAndHeadingsBeyondTheBooksRoom) {
@@ -200,7 +423,7 @@ TEST(Markdown, TitlesAndHeadingsBeyondTheBooksRoom) {
     const BookSource s = readSource(text, options, d);
     EXPECT_FALSE(d.hasErrors()) << d.format();
     ASSERT_EQ(s.sections.size(), 56u);
-    EXPECT_EQ(s.settings.shortTitle, "long.md");  // no title: the file's name
+    EXPECT_EQ(s.settings.shortTitle, "long");  // no title: the file's name without its extension
     const std::string all = d.format();
     EXPECT_NE(all.find("long.md:225:1: warning: 5 headings from here on are bold lines"), std::string::npos) << all;
     Diagnostics d2;
@@ -252,7 +475,7 @@ TEST(Markdown, FrontMatterEverySettingReachesItsField) {
         int expected;
     } cases[] = {
         {"margin: 0", [](const BookSettings& s) { return s.margin; }, 0},
-        {"width: 255", [](const BookSettings& s) { return s.width; }, 255},
+        {"width: 78", [](const BookSettings& s) { return s.width; }, 78},  // more would pass column 80
         {"scheme: 18", [](const BookSettings& s) { return s.scheme; }, 18},
         {"menu-style: 50", [](const BookSettings& s) { return s.menuStyle; }, 50},
         {"Bar_Color: 1Fh", [](const BookSettings& s) { return s.barAttr; }, 0x1F},
@@ -365,25 +588,31 @@ TEST(Markdown, CharacterSummary) {
     d.fileName = "c.md";
     ReadOptions options;
     options.name = "c.md";
-    const BookSource s = readSource("caf\xC3\xA9 \xE2\x80\x9C" "a\xE2\x80\x9D\n\n\xE2\x80\x9C" "b \xF0\x9F\x98\x80 \xE2\x9C\x93\n",
+    const BookSource s = readSource("caf\xC3\xA9 \xE2\x80\x9C" "a\xE2\x80\x9D\n\n\xE2\x80\x9C"
+                                    "b \xF0\x9F\x9A\x80 \xE2\x88\x80 \xE2\x9C\x93 \xE2\x88\x80\n",
                                     options, d);
     EXPECT_FALSE(d.hasErrors());
     ASSERT_EQ(s.lines.size(), 3u);
     EXPECT_EQ(s.lines[0].bytes, "caf\x82 \"a\"");
-    EXPECT_EQ(s.lines[2].bytes, "\"b ? ?");
-    ASSERT_EQ(d.items.size(), 2u) << d.format();
-    EXPECT_NE(d.format().find("c.md:1:1: warning: 3 characters outside code page 437 transliterated (the first "
-                              "here): \xE2\x80\x9C as \"\"\" 2 times, \xE2\x80\x9D as \"\"\" 1 time"),
+    EXPECT_EQ(s.lines[2].bytes, "\"b ? \xFB ?");
+    ASSERT_EQ(d.items.size(), 3u) << d.format();
+    EXPECT_NE(d.format().find("c.md:1:1: warning: 4 characters outside code page 437 transliterated (the first "
+                              "here): \xE2\x80\x9C as \"\"\" 2 times, \xE2\x80\x9D as \"\"\" 1 time, "
+                              "\xE2\x9C\x93 as \"\xE2\x88\x9A\" 1 time"),
               std::string::npos)
         << d.format();
     EXPECT_NE(d.format().find("c.md:3:1: warning: 2 characters have no transliteration to code page 437 and became "
                               "\"?\""),
               std::string::npos)
         << d.format();
+    EXPECT_NE(d.format().find("c.md:3:1: warning: 1 emoji, accent without a letter and invisible character left out (the first here): "
+                              "U+1F680 1 time"),
+              std::string::npos)
+        << d.format();
     // Another replacement, of any length.
     options.replacement = "[?]";
     Diagnostics d2;
-    EXPECT_EQ(readSource("\xE2\x9C\x93 ok\n", options, d2).lines[0].bytes, "[?] ok");
+    EXPECT_EQ(readSource("\xE2\x88\x80 ok\n", options, d2).lines[0].bytes, "[?] ok");
 }
 
 TEST(PlainText, LinesAsTheyAre) {
@@ -412,7 +641,7 @@ TEST(PlainText, LinesAsTheyAre) {
     const BookSource s = readSource("first\n\fSecond page\n" + std::string(85, 'x') + "\n", options, d);
     ASSERT_EQ(s.sections.size(), 2u);
     EXPECT_EQ(s.sections[1].title, "Second page");
-    EXPECT_EQ(s.settings.shortTitle, "notes.txt");
+    EXPECT_EQ(s.settings.shortTitle, "notes");
     EXPECT_EQ(s.settings.margin, 0);  // the widest line is too wide for any margin
     d.fileName = "notes.txt";
     EXPECT_NE(d.format().find("notes.txt:3:1: warning: 1 line is wider than the 80-column text window"),

@@ -98,13 +98,13 @@ BookSource readPlainText(std::string_view text, const ReadOptions& options, Diag
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const Part& p = parts[i];
         if (p.startsSection) {
-            if (book.sections.size() < static_cast<std::size_t>(kMaxSections)) {
+            if (book.sections.size() < static_cast<std::size_t>(options.sectionLimit)) {
                 book.lines.push_back({LineKind::Text, std::string(1, static_cast<char>(s.hiddenChar)), {}, false,
                                       {p.line, 1}});
                 SectionStart section;
                 section.firstLine = book.lines.size();
                 section.pos = {p.line, 1};
-                if (book.sections.size() < static_cast<std::size_t>(kMaxSectionTitles)) {
+                if (book.sections.size() < static_cast<std::size_t>(options.sectionTitleLimit)) {
                     // Titled by its first line of text.
                     std::string title;
                     for (std::size_t k = i; k < parts.size() && (k == i || !parts[k].startsSection); ++k) {

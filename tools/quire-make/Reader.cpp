@@ -26,9 +26,13 @@ SourceFormat formatOf(const ReadOptions& options) {
 }
 
 std::string titleFromName(const std::string& name) {
-    if (name.empty() || name == "-") return {};
+    // Standard input is named so only when nothing else names the book.
+    if (name.empty() || name == "-") return "stdin";
     const std::size_t slash = name.rfind('/');
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    // Without its extension ("README.md" is "README"), unless that is all.
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.resize(dot);
     std::string out;
     for (char c : base) {
         if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F) out.push_back(c);

@@ -21,6 +21,15 @@ struct ReadOptions {
     // What stands for a character without a transliteration (UTF-8); wins
     // over the front matter's. Default "?".
     std::optional<std::string> replacement;
+    // How many sections, and titled sections, the reader gives at most; a
+    // text read for several volumes has no such bound (each volume keeps
+    // within a book's own).
+    int sectionLimit = kMaxSections;
+    int sectionTitleLimit = kMaxSectionTitles;
+    // Markdown: how many heading levels the sections go deeper than the
+    // source's lines alone ask for (the reader's second look, when the book
+    // it made still has one section of more than 40% of its lines).
+    int deeperSections = 0;
 };
 
 SourceFormat formatOf(const ReadOptions& options);
@@ -33,7 +42,8 @@ BookSource readSource(std::string_view text, const ReadOptions& options, Diagnos
 BookSource readMarkdown(std::string_view text, const ReadOptions& options, Diagnostics& diagnostics);
 BookSource readPlainText(std::string_view text, const ReadOptions& options, Diagnostics& diagnostics);
 
-// The short title a book without one gets: the source's file name.
+// The short title a book without one gets: the source's file name without
+// its extension; "stdin" for standard input.
 std::string titleFromName(const std::string& name);
 
 }  // namespace quire::make

@@ -1,22 +1,25 @@
 /* Table layout. A cell's natural width is its text on one line; its least
  * width its longest word. Columns get their natural widths when the table
  * fits, else their least widths and a share of the room left in proportion
- * to what they lack; a table that cannot fit even so keeps the least widths
- * and the viewer shifts sideways to it, up to the 255 characters a line
- * holds, past which words in cells are broken too. Widths are screen
- * columns. A row is "│ cell │ cell │": three columns per cell and one. */
+ * to what they lack. When even the longest words do not fit, words in cells
+ * are broken at any character, no column narrower than kNarrowest (or its
+ * longest word, when that is shorter); and a table that cannot fit so is
+ * drawn as one record a row, a "Column: value" line for each cell. A table
+ * is never wider than the width it may take. Widths are screen columns. A
+ * row is "│ cell │ cell │": three columns per cell and one. */
 #include "tools/quire-make/Table.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "book/LineDecoder.h"
 
 namespace quire::make {
 
 namespace {
 
 constexpr char kV = '\xB3', kH = '\xC4', kHH = '\xCD';
+// The narrowest a column gets when its words are broken to fit.
+constexpr int kNarrowest = 5;
 
 struct Measure {
     int natural = 0;  // the text on one line
@@ -59,6 +62,87 @@ std::string rule(const std::vector<int>& widths, char left, char cross, char rig
     return s;
 }
 
+// The widths grown towards `target` by what `room` leaves, in proportion to
+// what each column lacks; what rounding leaves goes to those lacking most.
+std::vector<int> share(std::vector<int> widths, const std::vector<int>& target, int room) {
+    int lack = 0, used = 0;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        lack += target[c] - widths[c];
+        used += widths[c];
+    }
+    const int extra = room - used;
+    if (extra <= 0 || lack <= 0) return widths;
+    int given = 0;
+    const std::vector<int> base = widths;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        const int part = (target[c] - base[c]) * extra / lack;
+        widths[c] += part;
+        given += part;
+    }
+    for (int more = extra - given; more > 0; --more) {
+        std::size_t best = widths.size();
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            if (widths[c] >= target[c]) continue;
+            if (best == widths.size() || target[c] - widths[c] > target[best] - widths[best]) best = c;
+        }
+        if (best == widths.size()) break;
+        ++widths[best];
+    }
+    return widths;
+}
+
+// The cell's text as a label: its characters, blanks and breaks as spaces.
+void addLabel(Styled& out, const Styled& cell) {
+    for (Glyph g : cell.glyphs) {
+        if (g.kind == Glyph::Tag) continue;
+        if (g.kind == Glyph::Break) g.kind = Glyph::Space;
+        out.glyphs.push_back(g);
+    }
+}
+
+// One record a row: "Header: value" for each cell that has text, the
+// records apart by a blank line.
+std::vector<WrappedLine> drawRecords(const std::vector<TableRow>& rows, const TableLayout& layout) {
+    const TableRow* header = nullptr;
+    for (const TableRow& r : rows) {
+        if (r.header) header = &r;
+    }
+    // A table of headings alone is their record.
+    const bool headingsAlone = std::all_of(rows.begin(), rows.end(), [](const TableRow& r) { return r.header; });
+    if (headingsAlone) header = nullptr;
+    std::vector<WrappedLine> out;
+    const std::string indent = "  ";
+    for (const TableRow& r : rows) {
+        if (r.header && !headingsAlone) continue;
+        if (!out.empty()) {
+            WrappedLine blank;
+            blank.bytes = trimRight(layout.rest);
+            blank.line = r.line;
+            blank.columns = screenColumns(blank.bytes);
+            out.push_back(std::move(blank));
+        }
+        for (std::size_t c = 0; c < r.cells.size(); ++c) {
+            if (r.cells[c].empty()) continue;
+            Styled s;
+            s.line = r.line;
+            if (header && c < header->cells.size() && !header->cells[c].empty()) {
+                addLabel(s, header->cells[c]);
+                s.add(":", kBold);
+                s.space();
+            }
+            s.glyphs.insert(s.glyphs.end(), r.cells[c].glyphs.begin(), r.cells[c].glyphs.end());
+            s.tags = r.cells[c].tags;
+            WrapLayout l;
+            l.first = out.empty() ? layout.first : layout.rest;
+            l.rest = layout.rest + indent;
+            l.width = layout.width;
+            l.breakLongWords = true;
+            for (WrappedLine& line : wrap(s, l)) out.push_back(std::move(line));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<WrappedLine> drawTable(const std::vector<TableRow>& rows, const std::vector<Align>& aligns,
@@ -79,60 +163,50 @@ std::vector<WrappedLine> drawTable(const std::vector<TableRow>& rows, const std:
     auto total = [](const std::vector<int>& w) { return std::accumulate(w.begin(), w.end(), 0); };
     std::vector<int> widths = natural;
     const int room = layout.width - prefix - frame;
-    if (total(natural) > room) {
+    if (total(least) > room) {
+        // The longest words do not fit: every column down to the narrowest,
+        // then up towards its longest word; or, where even that cannot fit,
+        // a record a row.
+        for (std::size_t c = 0; c < columns; ++c) widths[c] = std::min(least[c], kNarrowest);
+        if (total(widths) > room) return drawRecords(rows, layout);
+        // The columns that lack least get their longest word first, so that
+        // as few columns as may be break their words.
+        std::vector<std::size_t> order(columns);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return least[a] - widths[a] < least[b] - widths[b];
+        });
+        int extra = room - total(widths);
+        for (std::size_t c : order) {
+            const int more = std::min(extra, least[c] - widths[c]);
+            widths[c] += more;
+            extra -= more;
+        }
+    } else if (total(natural) > room) {
         // Columns that fit in a fair share of the room keep their natural
         // width; the others share what is left in proportion to what they
         // lack, never below their longest word.
+        // A column settles only where what is left still holds the longest
+        // words of those still open.
         std::vector<bool> settled(columns, false);
-        int left = room;
+        int left = room, leastOpen = total(least);
         std::size_t open = columns;
         for (bool changed = true; changed && open > 0;) {
             changed = false;
             const int fair = left / static_cast<int>(open);
             for (std::size_t c = 0; c < columns; ++c) {
-                if (!settled[c] && natural[c] <= fair) {
+                if (!settled[c] && natural[c] <= fair && left - natural[c] >= leastOpen - least[c]) {
                     settled[c] = true;
-                    widths[c] = natural[c];
                     left -= natural[c];
+                    leastOpen -= least[c];
                     --open;
                     changed = true;
                 }
             }
         }
-        int lack = 0, leastOpen = 0;
-        for (std::size_t c = 0; c < columns; ++c) {
-            if (settled[c]) continue;
-            widths[c] = least[c];
-            leastOpen += least[c];
-            lack += natural[c] - least[c];
-        }
-        const int extra = left - leastOpen;
-        if (extra > 0 && lack > 0) {
-            int given = 0;
-            for (std::size_t c = 0; c < columns; ++c) {
-                if (settled[c]) continue;
-                const int share = (natural[c] - least[c]) * extra / lack;
-                widths[c] += share;
-                given += share;
-            }
-            // What rounding left goes to the columns that still lack most.
-            for (int more = extra - given; more > 0; --more) {
-                std::size_t best = columns;
-                for (std::size_t c = 0; c < columns; ++c) {
-                    if (settled[c] || widths[c] >= natural[c]) continue;
-                    if (best == columns || natural[c] - widths[c] > natural[best] - widths[best]) best = c;
-                }
-                if (best == columns) break;
-                ++widths[best];
-            }
-        }
-        // Past what a line can hold, the widest columns give way.
-        const int cap = static_cast<int>(kDisplayLineCapacity) - prefix - frame;
-        while (total(widths) > cap) {
-            auto widest = std::max_element(widths.begin(), widths.end());
-            if (*widest <= 1) break;
-            --*widest;
-        }
+        std::vector<int> base(columns);
+        for (std::size_t c = 0; c < columns; ++c) base[c] = settled[c] ? natural[c] : least[c];
+        widths = share(base, natural, room);
     }
 
     std::vector<WrappedLine> out;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -23,12 +24,14 @@
 #include "book/Binding.h"
 #include "book/Copyright.h"
 #include "book/Validator.h"
+#include "book/Volumes.h"
 #include "pc/Utf8.h"
 #include "tools/quire-make/Assemble.h"
 #include "tools/quire-make/Dump.h"
 #include "tools/quire-make/Charset.h"
 #include "tools/quire-make/Reader.h"
 #include "tools/quire-make/SourceBytes.h"
+#include "tools/quire-make/Split.h"
 #include "tools/quire-make/View.h"
 
 #ifndef QUIRE_VERSION
@@ -130,9 +133,11 @@ The text may open with settings between two "---" lines:
 Plain text keeps its lines (tabs expanded, a line wider than the screen
 wrapped); a form feed starts a section, titled by its first line.
 
-Characters outside code page 437 are transliterated (curly quotes to
-straight ones, a dash to --, the euro sign to EUR). Warnings and errors name
-the file, line and column; errors end with exit code 1.
+Characters outside code page 437 become their nearest look-alike (a check
+mark as the square root sign, :heavy_check_mark: too) or are transliterated
+(Cyrillic and Greek to Latin letters, curly quotes to straight ones, the
+euro sign to EUR); emoji are left out. Warnings and errors name the file,
+line and column; errors end with exit code 1.
 )";
 }
 
@@ -726,9 +731,27 @@ int runToolOrThrow(const std::vector<std::string>& args, std::ostream& out, std:
             err << "quire-make: " << o.dump << ": " << error << "\n";
             return 1;
         }
+        // A book of several volumes is listed volume by volume.
+        const int count = file.size() == kImageSize ? 1 : volumeCount(file, error);
+        if (count == 0) {
+            err << "quire-make: " << o.dump << ": " << error << "\n";
+            return 1;
+        }
+        bool sound = validateBook(image).empty();
+        if (count > 1) out << "Volume 1 of " << count << "\n\n";
         out << dumpBook(image);
+        for (int v = 2; v <= count; ++v) {
+            const std::vector<std::uint8_t> bytes = volumeImage(file, v, error);
+            if (bytes.empty()) {
+                err << "quire-make: " << o.dump << ": " << error << "\n";
+                return 1;
+            }
+            const BookImage later(bytes);
+            out << "\nVolume " << v << " of " << count << "\n\n" << dumpBook(later);
+            sound = sound && validateBook(later).empty();
+        }
         // The listing says what is wrong with an unsound book; so does the exit code.
-        return validateBook(image).empty() ? 0 : 1;
+        return sound ? 0 : 1;
     }
     if (o.source.empty()) {
         err << "quire-make: no source given (see quire-make --help)\n";
@@ -807,14 +830,37 @@ int runToolOrThrow(const std::vector<std::string>& args, std::ostream& out, std:
     std::string text(sourceBytes.begin(), sourceBytes.end());
     std::vector<std::uint8_t>().swap(sourceBytes);
     const BookSource source = readSource(text, readOptions, diagnostics);
-    text = std::string();
-    BuiltBook built;
-    if (!diagnostics.hasErrors()) built = assembleBook(source, diagnostics, assemble);
+    std::vector<BuiltBook> volumes(1);
+    if (!diagnostics.hasErrors()) volumes[0] = assembleBook(source, diagnostics, assemble);
+    if (volumes[0].tooLarge) {
+        // Too large for one image: read again without a book's bounds on
+        // sections, and made into volumes (which report for themselves).
+        Diagnostics again;
+        again.fileName = diagnostics.fileName;
+        ReadOptions whole = readOptions;
+        whole.sectionLimit = whole.sectionTitleLimit = std::numeric_limits<int>::max();
+        const BookSource all = readSource(text, whole, again);
+        MadeVolumes made;
+        if (!again.hasErrors()) {
+            made = makeVolumes(all, formatOf(whole) == SourceFormat::PlainText ? SplitPoints::Lines
+                                                                                : SplitPoints::Paragraphs,
+                               again, assemble);
+        }
+        diagnostics = again;
+        volumes = made.ok ? std::move(made.volumes) : std::vector<BuiltBook>(1);
+    }
     err << diagnostics.format();
-    if (!built.ok) return 1;
+    if (!volumes[0].ok) return 1;
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const BuiltBook& v : volumes) images.push_back(v.image.bytes());
+    if (!o.cpp.empty() && images.size() > 1) {
+        err << "quire-make: the C++ form holds one book image, and this text makes " << images.size()
+            << " volumes\n";
+        return 1;
+    }
 
     if (o.view) {
-        const std::vector<std::uint8_t> bound = bindBook(viewer, built.image, error);
+        const std::vector<std::uint8_t> bound = bindVolumes(viewer, images, error);
         if (error.empty()) {
             out.flush();
             err.flush();
@@ -826,17 +872,25 @@ int runToolOrThrow(const std::vector<std::string>& args, std::ostream& out, std:
 
     // All or nothing: every output is written under a temporary name first,
     // and only when all are written do they take their targets' places.
+    // A book of several volumes gives its images as NAME.1, NAME.2, ...
     std::vector<StagedFile> staged;
     const StagedGuard guard{staged};
     std::vector<std::uint8_t> bound;
+    std::vector<std::string> written;
     if (!o.output.empty()) {
-        bound = bindBook(viewer, built.image, error);
+        bound = bindVolumes(viewer, images, error);
         if (error.empty() && !toStandardOutput(o)) error = stageFile(o.output, bound, true, staged);
+        written.push_back(toStandardOutput(o) ? "the standard output" : o.output);
     }
-    if (error.empty() && !o.image.empty()) error = stageFile(o.image, built.image.bytes(), false, staged);
+    for (std::size_t v = 0; v < images.size() && error.empty() && !o.image.empty(); ++v) {
+        const std::string name = images.size() == 1 ? o.image : o.image + "." + std::to_string(v + 1);
+        error = stageFile(name, images[v], false, staged);
+        written.push_back(name);
+    }
     if (error.empty() && !o.cpp.empty()) {
-        const std::string cpp = imageAsCpp(built.image, o.source);
+        const std::string cpp = imageAsCpp(volumes[0].image, o.source);
         error = stageFile(o.cpp, std::vector<std::uint8_t>(cpp.begin(), cpp.end()), false, staged);
+        written.push_back(o.cpp);
     }
     if (error.empty()) {
         error = commitStaged(staged);
@@ -853,23 +907,47 @@ int runToolOrThrow(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
     if (!o.quiet) {
-        const BuildStats& s = built.stats;
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.1f%%",
-                      s.rawBytes ? 100.0 * static_cast<double>(s.packedBytes) / static_cast<double>(s.rawBytes) : 0.0);
         auto count = [](std::size_t n, const char* one, const char* many) {
             return withCommas(n) + " " + (n == 1 ? one : many);
         };
-        err << o.source << ": " << count(static_cast<std::size_t>(s.lines), "line", "lines");
-        if (s.menuLines) err << " and " << count(static_cast<std::size_t>(s.menuLines), "menu line", "menu lines");
-        err << ", " << count(static_cast<std::size_t>(s.sections), "section", "sections") << " ("
-            << s.sectionTitles << (s.sectionTitles == 1 ? " with a title)\n" : " with titles)\n");
-        err << "  raw " << withCommas(s.rawBytes) << " bytes, packed " << withCommas(s.packedBytes) << " bytes ("
-            << ratio << "), " << withCommas(kPackedTextSize - s.packedBytes) << " of "
-            << withCommas(kPackedTextSize) << " bytes free\n";
-        for (const std::string* target : {&o.output, &o.image, &o.cpp}) {
-            if (!target->empty()) err << "  wrote " << (target == &o.output && toStandardOutput(o) ? "the standard output" : *target) << "\n";
+        auto percent = [](std::size_t part, std::size_t whole) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f%%",
+                          whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+            return std::string(text);
+        };
+        BuildStats sum;
+        for (const BuiltBook& v : volumes) {
+            sum.lines += v.stats.lines;
+            sum.menuLines = v.stats.menuLines;
+            sum.sections += v.stats.sections;
+            sum.sectionTitles += v.stats.sectionTitles;
+            sum.rawBytes += v.stats.rawBytes;
+            sum.packedBytes += v.stats.packedBytes;
         }
+        err << o.source << ": " << count(static_cast<std::size_t>(sum.lines), "line", "lines");
+        if (sum.menuLines) err << " and " << count(static_cast<std::size_t>(sum.menuLines), "menu line", "menu lines");
+        err << ", " << count(static_cast<std::size_t>(sum.sections), "section", "sections") << " ("
+            << sum.sectionTitles << (sum.sectionTitles == 1 ? " with a title)" : " with titles)");
+        if (volumes.size() > 1) err << ", in " << volumes.size() << " volumes";
+        err << "\n";
+        if (volumes.size() == 1) {
+            err << "  raw " << withCommas(sum.rawBytes) << " bytes, packed " << withCommas(sum.packedBytes)
+                << " bytes (" << percent(sum.packedBytes, sum.rawBytes) << "), "
+                << withCommas(kPackedTextSize - sum.packedBytes) << " of " << withCommas(kPackedTextSize)
+                << " bytes free\n";
+        } else {
+            err << "  raw " << withCommas(sum.rawBytes) << " bytes, packed " << withCommas(sum.packedBytes)
+                << " bytes (" << percent(sum.packedBytes, sum.rawBytes) << ")\n";
+            for (std::size_t v = 0; v < volumes.size(); ++v) {
+                const BuildStats& s = volumes[v].stats;
+                err << "  volume " << v + 1 << ": " << count(static_cast<std::size_t>(s.lines), "line", "lines")
+                    << ", " << count(static_cast<std::size_t>(s.sections), "section", "sections") << ", packed "
+                    << withCommas(s.packedBytes) << " bytes, " << percent(s.packedBytes, kPackedTextSize)
+                    << " full\n";
+            }
+        }
+        for (const std::string& name : written) err << "  wrote " << name << "\n";
     }
     return 0;
 }

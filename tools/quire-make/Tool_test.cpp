@@ -22,6 +22,7 @@
 #include "book/Binding.h"
 #include "book/SampleImage.h"
 #include "book/Validator.h"
+#include "book/Volumes.h"
 #include "tools/quire-make/Dump.h"
 
 namespace quire::make {
@@ -258,7 +259,8 @@ TEST_F(ToolTest, TheReportCountsInTheSingularForOne) {
     } cases[] = {
         {"book.md", "x\n", ": 1 line, 0 sections (0 with titles)\n"},
         {"book.txt", "\fA\n", ": 2 lines, 1 section (1 with a title)\n"},  // hidden, A
-        {"book.md", "x\n\n```menu\nm\n```\n", ": 1 line and 1 menu line, 0 sections (0 with titles)\n"},
+        // (a menu picture needs a section menu, or it is a warning)
+        {"book.md", "# A\n\n# B\n\n```menu\nm\n```\n", ": 5 lines and 1 menu line, 2 sections (2 with titles)\n"},
         {"book.md", "# A\n\n# B\n\n```menu\nm\nn\n```\n", ": 5 lines and 2 menu lines, 2 sections (2 with titles)\n"},
     };
     for (const auto& c : cases) {
@@ -315,7 +317,7 @@ TEST_F(ToolTest, UsageAndInputErrors) {
 // warning, and --replace says what stands for a character that has no
 // transliteration (any text, also none).
 TEST_F(ToolTest, ReplaceNamesWhatStandsForAnUntransliterableCharacter) {
-    write("book.md", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x9C\x93\n");
+    write("book.md", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x88\x80\n");
     const struct {
         std::vector<std::string> extra;
         const char* line;
@@ -480,23 +482,47 @@ TEST_F(ToolTest, TheViewerIsFoundOnPath) {
 
 // A text too large for a book is refused before any packing is tried, with
 // how much too large it is and what to do.
-TEST_F(ToolTest, ATextTooLargeIsRefusedWithHowMuch) {
+// A text too large for one image becomes a book of volumes: --image writes
+// NAME.1, NAME.2, ..., the report names each volume, and the bound book
+// carries them all. Only a text past 64 volumes is refused, with the size
+// it needs.
+TEST_F(ToolTest, ATextTooLargeForOneImageMakesVolumes) {
     std::string big;
     for (int i = 0; big.size() < 900000; ++i) big += "Paragraph " + std::to_string(i) + " of a long text, said twice.\n\n";
     write("big.md", big);
-    EXPECT_EQ(run({path("big.md"), "--image", path("i")}), 1);
-    EXPECT_NE(err.str().find("error: the text is too large for a book"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("more than the 16,800 lines a book can hold, and line 16,801 comes from here (make it "
-                             "into several books)"),
+    ASSERT_EQ(run({path("big.md"), "--image", path("i"), "-o", path("book"), "--viewer", path("viewer")}), 0)
+        << err.str();
+    EXPECT_NE(err.str().find(" volumes\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("  volume 2: "), std::string::npos) << err.str();
+    const std::vector<std::uint8_t> bound = bytesOf("book");
+    std::string error;
+    const int count = volumeCount(bound, error);
+    ASSERT_GE(count, 2) << error;
+    for (int v = 1; v <= count; ++v) {
+        const std::string name = "i." + std::to_string(v);
+        const BookImage image(bytesOf(name));
+        EXPECT_EQ(validateBook(image), "") << name;
+        EXPECT_EQ(image.shortTitle().substr(image.shortTitle().size() - std::to_string(count).size() - 1),
+                  "/" + std::to_string(count));
+        if (v > 1) {
+            EXPECT_EQ(volumeImage(bound, v, error), bytesOf(name)) << name;
+        }
+    }
+    EXPECT_EQ(run({"--dump", path("book")}), 0);
+    EXPECT_NE(out.str().find("Volume " + std::to_string(count) + " of " + std::to_string(count) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(run({path("big.md"), "--cpp-array", path("c.cpp")}), 1);
+    EXPECT_NE(err.str().find("the C++ form holds one book image"), std::string::npos) << err.str();
+
+    // 64 volumes of 16,800 lines hold 1,075,200 lines: one more line is one too many.
+    std::string lines;
+    for (int i = 0; i < 64 * 16800 + 1; ++i) lines += "x\n";
+    write("lines.txt", lines);
+    EXPECT_EQ(run({path("lines.txt"), "--image", path("l")}), 1);
+    EXPECT_NE(err.str().find("volumes, more than the 64 a book holds; volume 65 would start here"),
               std::string::npos)
         << err.str();
-    std::string wide;
-    while (wide.size() < 700000) wide += "word after word after word after word, and more words again ";
-    write("wide.md", wide + "\n");
-    EXPECT_EQ(run({path("wide.md"), "--image", path("i")}), 1);
-    EXPECT_NE(err.str().find("even packed it takes at least"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("make it into several books"), std::string::npos) << err.str();
-    EXPECT_EQ(files(), (std::vector<std::string>{"big.md", "viewer", "wide.md"}));
+    for (const std::string& f : files()) EXPECT_EQ(f.rfind("l.", 0), std::string::npos) << f;
 }
 
 // The source is never written over, however the output names it: the

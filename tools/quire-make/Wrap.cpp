@@ -119,112 +119,148 @@ struct Word {
     std::uint8_t spaceAttrs = 0;  // emphasis of the space before it
 };
 
+// The words of a text one at a time, long ones cut to what a line can
+// hold, so that wrapping holds no more than the line it builds.
+class WordReader {
+public:
+    WordReader(const Styled& text, const WrapLayout& layout, WrapStats* stats)
+        : text_(text), layout_(layout), stats_(stats),
+          prefixWidth_(static_cast<int>(std::max(layout.first.size(), layout.rest.size()))) {}
+
+    bool next(Word& out) {
+        const std::vector<Glyph>& g = text_.glyphs;
+        if (inWord_) return piece(out);
+        while (i_ < g.size()) {
+            if (g[i_].kind == Glyph::Space) {
+                if (!sawSpace_) spaceAttrs_ = g[i_].attrs;
+                sawSpace_ = true;
+                ++i_;
+                continue;
+            }
+            if (g[i_].kind == Glyph::Break) {
+                pendingBreak_ = any_;
+                sawSpace_ = false;
+                ++i_;
+                continue;
+            }
+            if (g[i_].kind == Glyph::Tag) {
+                pendingTag_ = g[i_].line;
+                ++i_;
+                continue;
+            }
+            word_ = Word{};
+            word_.begin = i_;
+            while (i_ < g.size() && g[i_].kind == Glyph::Char) ++i_;
+            word_.end = i_;
+            word_.tag = pendingTag_;
+            word_.breakBefore = pendingBreak_;
+            word_.spaceAttrs = sawSpace_ ? spaceAttrs_ : 0;
+            pendingTag_ = -1;
+            pendingBreak_ = false;
+            sawSpace_ = false;
+            const int tagWidth =
+                word_.tag >= 0 ? static_cast<int>(text_.tags[static_cast<std::size_t>(word_.tag)].size()) : 0;
+            const int lineCap = static_cast<int>(kDisplayLineCapacity) - prefixWidth_ - tagWidth;
+            cap_ = std::max(1, layout_.breakLongWords ? std::min(layout_.width - prefixWidth_, lineCap) : lineCap);
+            from_ = word_.begin;
+            firstPiece_ = true;
+            inWord_ = true;
+            any_ = true;
+            return piece(out);
+        }
+        return false;
+    }
+
+private:
+    // The next piece of the current word; a word longer than the cap goes
+    // in pieces, each on a line of its own.
+    bool piece(Word& out) {
+        out = word_;
+        out.begin = from_;
+        out.end = from_ + std::min(word_.end - from_, static_cast<std::size_t>(cap_));
+        out.width = static_cast<int>(out.end - out.begin);
+        if (!firstPiece_) {
+            out.tag = -1;
+            out.breakBefore = true;
+            out.spaceAttrs = 0;
+        }
+        if (out.end == word_.end) {
+            inWord_ = false;
+        } else {
+            if (!layout_.breakLongWords && stats_ && stats_->brokenWords++ == 0) {
+                stats_->firstBrokenLine = text_.glyphs[from_].line;
+            }
+            from_ = out.end;
+            firstPiece_ = false;
+        }
+        return true;
+    }
+
+    const Styled& text_;
+    const WrapLayout& layout_;
+    WrapStats* stats_;
+    const int prefixWidth_;
+    std::size_t i_ = 0;
+    int pendingTag_ = -1;
+    bool pendingBreak_ = false, sawSpace_ = false, any_ = false;
+    std::uint8_t spaceAttrs_ = 0;
+    Word word_;
+    std::size_t from_ = 0;
+    int cap_ = 1;
+    bool inWord_ = false, firstPiece_ = true;
+};
+
 }  // namespace
 
 std::vector<WrappedLine> wrap(const Styled& text, const WrapLayout& layout, WrapStats* stats) {
     const std::vector<Glyph>& g = text.glyphs;
-    // Words, with long ones cut to what a line can hold.
-    std::vector<Word> words;
-    int pendingTag = -1;
-    bool pendingBreak = false;
-    std::uint8_t spaceAttrs = 0;
-    bool sawSpace = false;
-    const int prefixWidth = static_cast<int>(std::max(layout.first.size(), layout.rest.size()));
-    for (std::size_t i = 0; i < g.size();) {
-        if (g[i].kind == Glyph::Space) {
-            if (!sawSpace) spaceAttrs = g[i].attrs;
-            sawSpace = true;
-            ++i;
-            continue;
-        }
-        if (g[i].kind == Glyph::Break) {
-            pendingBreak = !words.empty();
-            sawSpace = false;
-            ++i;
-            continue;
-        }
-        if (g[i].kind == Glyph::Tag) {
-            pendingTag = g[i].line;
-            ++i;
-            continue;
-        }
-        Word w;
-        w.begin = i;
-        while (i < g.size() && g[i].kind == Glyph::Char) ++i;
-        w.end = i;
-        w.tag = pendingTag;
-        w.breakBefore = pendingBreak;
-        w.spaceAttrs = sawSpace ? spaceAttrs : 0;
-        pendingTag = -1;
-        pendingBreak = false;
-        sawSpace = false;
-        const int tagWidth = w.tag >= 0 ? static_cast<int>(text.tags[static_cast<std::size_t>(w.tag)].size()) : 0;
-        const int lineCap = static_cast<int>(kDisplayLineCapacity) - prefixWidth - tagWidth;
-        const int cap = std::max(1, layout.breakLongWords ? std::min(layout.width - prefixWidth, lineCap) : lineCap);
-        // A word longer than the cap goes in pieces, each on a line of its own.
-        std::size_t from = w.begin;
-        bool firstPiece = true;
-        while (true) {
-            Word piece = w;
-            piece.begin = from;
-            piece.end = from + std::min(w.end - from, static_cast<std::size_t>(cap));
-            piece.width = static_cast<int>(piece.end - piece.begin);
-            if (!firstPiece) {
-                piece.tag = -1;
-                piece.breakBefore = true;
-                piece.spaceAttrs = 0;
-            }
-            words.push_back(piece);
-            if (piece.end == w.end) break;
-            if (!layout.breakLongWords && stats && stats->brokenWords++ == 0) stats->firstBrokenLine = g[from].line;
-            from = piece.end;
-            firstPiece = false;
-        }
-    }
-
+    WordReader words(text, layout, stats);
+    auto tagWidth = [&](int t) { return t >= 0 ? static_cast<int>(text.tags[static_cast<std::size_t>(t)].size()) : 0; };
     std::vector<WrappedLine> lines;
-    std::size_t w = 0;
+    Word word;
+    bool have = words.next(word);
     bool firstLine = true;
-    while (w < words.size()) {
+    while (have) {
         const std::string& prefix = firstLine ? layout.first : layout.rest;
-        int columns = static_cast<int>(prefix.size());
-        std::size_t end = w + 1;
-        int tag = words[w].tag;
-        columns += words[w].width;
-        auto tagWidth = [&](int t) { return t >= 0 ? static_cast<int>(text.tags[static_cast<std::size_t>(t)].size()) : 0; };
-        while (end < words.size() && !words[end].breakBefore) {
-            if (words[end].tag >= 0 && tag >= 0) break;  // one tag to a line
-            if (columns + 1 + words[end].width > layout.width) break;
-            // The tag counts towards the characters a line holds.
-            if (columns + 1 + words[end].width + tagWidth(tag >= 0 ? tag : words[end].tag) >
-                static_cast<int>(kDisplayLineCapacity)) {
-                break;
-            }
-            columns += 1 + words[end].width;
-            if (words[end].tag >= 0) tag = words[end].tag;
-            ++end;
-        }
+        int columns = static_cast<int>(prefix.size()) + word.width;
+        int tag = word.tag;
         std::string body = prefix;
         std::uint8_t attrs = 0;
-        for (std::size_t k = w; k < end; ++k) {
-            if (k > w) {
-                body += emphasisChange(attrs, words[k].spaceAttrs);
-                attrs = words[k].spaceAttrs;
+        const std::size_t firstGlyph = word.begin;
+        auto append = [&](const Word& w, bool space) {
+            if (space) {
+                body += emphasisChange(attrs, w.spaceAttrs);
+                attrs = w.spaceAttrs;
                 body.push_back(' ');
             }
-            for (std::size_t i = words[k].begin; i < words[k].end; ++i) {
+            for (std::size_t i = w.begin; i < w.end; ++i) {
                 body += emphasisChange(attrs, g[i].attrs);
                 attrs = g[i].attrs;
                 body.push_back(static_cast<char>(g[i].byte));
             }
+        };
+        append(word, false);
+        std::size_t glyphEnd = word.end;
+        while ((have = words.next(word)) && !word.breakBefore) {
+            if (word.tag >= 0 && tag >= 0) break;  // one tag to a line
+            if (columns + 1 + word.width > layout.width) break;
+            // The tag counts towards the characters a line holds.
+            if (columns + 1 + word.width + tagWidth(tag >= 0 ? tag : word.tag) >
+                static_cast<int>(kDisplayLineCapacity)) {
+                break;
+            }
+            columns += 1 + word.width;
+            if (word.tag >= 0) tag = word.tag;
+            append(word, true);
+            glyphEnd = word.end;
         }
         body += emphasisChange(attrs, 0);
         WrappedLine line;
         line.bytes = tag >= 0 ? text.tags[static_cast<std::size_t>(tag)] + body : guardLineStart(std::move(body));
-        line.line = g[words[w].begin].line;
+        line.line = g[firstGlyph].line;
         line.columns = columns;
+        line.glyphEnd = glyphEnd;
         lines.push_back(std::move(line));
-        w = end;
         firstLine = false;
     }
     return lines;

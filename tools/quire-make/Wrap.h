@@ -41,16 +41,17 @@ struct WrapLayout {
     std::string first;  // in front of the first line (plain bytes, one column each)
     std::string rest;   // in front of the others
     int width = 78;     // columns of a line, its prefix included
-    // Words longer than the width are broken at it (table cells); otherwise
-    // a long word stands alone on its line and is broken only at the 255
-    // characters a line holds.
-    bool breakLongWords = false;
+    // Words longer than the width are broken at it, so that no line passes
+    // the width; false lets a long word stand alone on its line, broken only
+    // at the 255 characters a line holds (counted in the WrapStats).
+    bool breakLongWords = true;
 };
 
 struct WrappedLine {
     std::string bytes;
     int line = 0;     // the source line of its first glyph
     int columns = 0;  // its width on the screen
+    std::size_t glyphEnd = 0;  // the index past the last glyph of the text it holds
 };
 
 struct WrapStats {

@@ -28,6 +28,7 @@
 #include "tools/quire-make/Assemble.h"
 #include "tools/quire-make/DocCorpus.h"
 #include "tools/quire-make/Reader.h"
+#include "tools/quire-make/Split.h"
 
 namespace {
 
@@ -225,6 +226,62 @@ void Characters(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(Characters)->ArgName("ascii_cp437_other")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `man bash` as text, made into a book of volumes, and xz -9 on the same
+// text, side by side.
+const std::string& bashManual() {
+    static std::string text;
+    if (text.empty()) {
+        if (FILE* p = popen("MANWIDTH=80 man bash 2>/dev/null | col -b 2>/dev/null", "r")) {
+            char buf[65536];
+            for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+            pclose(p);
+        }
+    }
+    return text;
+}
+
+void MakeBashManual(benchmark::State& state) {
+    const std::string& text = bashManual();
+    if (text.size() < 100000) {
+        state.SkipWithError("man bash gives no text here");
+        return;
+    }
+    std::size_t volumes = 0, packed = 0;
+    for (auto _ : state) {
+        Diagnostics d;
+        ReadOptions read;
+        read.name = "bash.txt";
+        read.sectionLimit = read.sectionTitleLimit = 1 << 30;
+        const MadeVolumes made = makeVolumes(readSource(text, read, d), SplitPoints::Lines, d);
+        volumes = made.volumes.size();
+        packed = 0;
+        for (const BuiltBook& b : made.volumes) packed += b.stats.packedBytes;
+    }
+    state.counters["source_bytes"] = static_cast<double>(text.size());
+    state.counters["volumes"] = static_cast<double>(volumes);
+    state.counters["packed"] = static_cast<double>(packed);
+}
+BENCHMARK(MakeBashManual)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void XzBashManual(benchmark::State& state) {
+    const std::string& text = bashManual();
+    char path[] = "/tmp/quire-pack-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    if (text.size() < 100000 || fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        if (fd >= 0) close(fd);
+        state.SkipWithError("no text for xz");
+        return;
+    }
+    close(fd);
+    const std::string command = std::string("xz -9 -c ") + path + " > /dev/null";
+    bool ok = true;
+    for (auto _ : state) ok = ok && std::system(command.c_str()) == 0;
+    unlink(path);
+    if (!ok) state.SkipWithError("xz -9 failed (is xz-utils installed?)");
+    state.counters["source_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(XzBashManual)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Every README and .md of /usr/share/doc made into a book, once.
 void Corpus(benchmark::State& state) {

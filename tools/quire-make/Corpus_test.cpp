@@ -30,9 +30,11 @@
 #include <sstream>
 
 #include "book/BookImage.h"
+#include "book/Validator.h"
 #include "tools/quire-make/Charset.h"
 #include "tools/quire-make/DocCorpus.h"
 #include "tools/quire-make/LookAlike.h"
+#include "tools/quire-make/Split.h"
 #include "tools/quire-make/TestBooks.h"
 #include "tools/quire-make/Wrap.h"
 
@@ -485,6 +487,63 @@ TEST(Corpus, EveryReadmeAndMarkdownFileThatFitsMakesABook) {
     EXPECT_EQ(f.belowGoal, 0) << "the lowest " << f.lowestFile;
     EXPECT_EQ(f.farTargets, 0) << "the first at " << f.firstFar;
     EXPECT_EQ(f.lopsided, 0) << "the first at " << f.firstLopsided;
+}
+
+// What does not fit one image makes a book of volumes: the corpus files too
+// large for one, `man bash` as text and the licence texts together. Every
+// volume is sound and the volumes hold every line of the text, in order.
+TEST(Corpus, TextsTooLargeForOneImageMakeBooksOfVolumes) {
+    std::vector<std::pair<std::string, std::string>> texts;  // name, text
+    for (const std::string& file : corpusTexts("/usr/share/doc")) {
+        ReadOptions options;
+        options.name = file;
+        const std::string text = readText(file);
+        if (text.size() < 48000) continue;  // fits one image: the test above makes it
+        const test::Built b = test::buildText(text, options, 0);
+        if (!b.book.ok && b.book.tooLarge) texts.push_back({file, text});
+    }
+    std::string manual;
+    if (FILE* p = popen("MANWIDTH=80 man bash 2>/dev/null | col -b 2>/dev/null", "r")) {
+        char buf[65536];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) manual.append(buf, n);
+        pclose(p);
+    }
+    if (manual.size() > 100000) texts.push_back({"bash.txt", manual});
+    std::string licences;
+    for (const char* name : {"Apache-2.0", "Artistic", "BSD", "GFDL-1.3", "GPL-2", "GPL-3", "LGPL-2", "LGPL-2.1",
+                             "LGPL-3", "MPL-1.1", "MPL-2.0"}) {
+        licences += readText(std::string(QUIRE_LICENSES_DIR) + "/" + name);
+    }
+    if (licences.size() > 100000) texts.push_back({"licences.txt", licences});
+    if (texts.empty()) GTEST_SKIP() << "no text too large for one image here";
+    int books = 0, volumes = 0;
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        Diagnostics d;
+        ReadOptions options;
+        options.name = name;
+        options.sectionLimit = options.sectionTitleLimit = INT_MAX;
+        const BookSource whole = readSource(text, options, d);
+        AssembleOptions quick;
+        quick.swapTrials = 0;
+        const MadeVolumes made = makeVolumes(
+            whole, formatOf(options) == SourceFormat::PlainText ? SplitPoints::Lines : SplitPoints::Paragraphs, d,
+            quick);
+        ASSERT_TRUE(made.ok) << d.format();
+        EXPECT_GE(made.volumes.size(), 2u);
+        std::size_t lines = 0;
+        for (const BuiltBook& v : made.volumes) {
+            EXPECT_EQ(validateBook(v.image), "");
+            lines += static_cast<std::size_t>(v.image.lineCount());
+        }
+        // Every line once; a section carried on adds its hidden line.
+        EXPECT_GE(lines, whole.lines.size());
+        EXPECT_LE(lines, whole.lines.size() + made.volumes.size());
+        ++books;
+        volumes += static_cast<int>(made.volumes.size());
+    }
+    std::cout << "corpus: " << books << " texts too large for one image made books of " << volumes
+              << " volumes in all\n";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // refused with one line on standard error and exit code 1, before the
 // terminal is touched.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,7 +49,9 @@ TEST(Binding, BoundBookIsShown) {
 // What a packager's tools do to a program: each keeps the book, and the
 // dump still reads it from the file's section.
 TEST(Binding, StrippedBookKeepsItsBook) {
-    const std::string dir = ::testing::TempDir();
+    // A folder of this run's own: other runs of the tests may share /tmp.
+    const std::string dir = ::testing::TempDir() + "/stripped-" + std::to_string(::getpid());
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
     const std::string source = dir + "/stripped-book.md";
     // One paragraph of 40 lines ended by hard breaks, at the left edge.
     std::string text = "---\nshort-title: Bound book\nmargin: 0\n---\n";

@@ -247,6 +247,8 @@ MadeVolumes makeVolumes(const BookSource& whole, SplitPoints points, Diagnostics
                               "volume of its own");
             return made;
         }
+        // A volume keeps its image and figures, not a copy of its lines' text.
+        std::vector<std::string>().swap(best.expected);
         made.volumes.push_back(std::move(best));
         at = good;
     }

@@ -827,11 +827,25 @@ int runToolOrThrow(const std::vector<std::string>& args, std::ostream& out, std:
     readOptions.replacement = o.replacement;
     readOptions.format = o.format;
     readOptions.name = uncompressedName(o.source);
+    // cmark-gfm's tree of a Markdown text takes some thirty times the text:
+    // past 8 MB (more than 64 volumes hold in all) it would pass the memory
+    // quire-make allows itself, so such a text is read as plain text or not
+    // at all.
+    if (formatOf(readOptions) == SourceFormat::Markdown && sourceBytes.size() > kMaxMarkdownBytes) {
+        err << "quire-make: " << sourceLabel << ": a Markdown text of more than " << kMaxMarkdownBytes / (1024 * 1024)
+            << " MB is more than a book of 64 volumes holds and more than the Markdown reader takes; "
+               "--plain reads it as plain text\n";
+        return 1;
+    }
     std::string text(sourceBytes.begin(), sourceBytes.end());
     std::vector<std::uint8_t>().swap(sourceBytes);
-    const BookSource source = readSource(text, readOptions, diagnostics);
     std::vector<BuiltBook> volumes(1);
-    if (!diagnostics.hasErrors()) volumes[0] = assembleBook(source, diagnostics, assemble);
+    {
+        // (The lines of a text read for one image are let go before it is
+        // read again for several.)
+        const BookSource source = readSource(text, readOptions, diagnostics);
+        if (!diagnostics.hasErrors()) volumes[0] = assembleBook(source, diagnostics, assemble);
+    }
     if (volumes[0].tooLarge) {
         // Too large for one image: read again without a book's bounds on
         // sections, and made into volumes (which report for themselves).

@@ -17,6 +17,8 @@ namespace quire::make {
 // The largest source quire-make reads, after decompression, and the largest
 // viewer or book to dump.
 inline constexpr std::size_t kMaxSourceBytes = 16u * 1024 * 1024;
+// The largest Markdown source (its parse tree is many times its size).
+inline constexpr std::size_t kMaxMarkdownBytes = 8u * 1024 * 1024;
 inline constexpr std::size_t kMaxViewerBytes = 64u * 1024 * 1024;
 
 // What runTool needs to know of the process it runs in.

@@ -659,6 +659,13 @@ TEST_F(ToolTest, InputsAreBoundedBeforeTheyAreReadWhole) {
     }
     unlink(path("huge.txt").c_str());
     EXPECT_EQ(files(), (std::vector<std::string>{"book.txt", "viewer"}));
+    // A Markdown text has a bound of its own, half that: its parse tree is
+    // many times its size. (Ones of 8 MB make a book within 512 MB.)
+    write("big.md", std::string((8 << 20) + 1, 'a'));
+    EXPECT_EQ(run({path("big.md"), "--image", path("i")}), 1);
+    EXPECT_NE(err.str().find("big.md: a Markdown text of more than 8 MB"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("--plain reads it as plain text"), std::string::npos) << err.str();
+    unlink(path("big.md").c_str());
 }
 
 // A name of 250 or 255 bytes is legal, and so is the book written under it:

@@ -740,14 +740,15 @@ TEST_F(ToolTest, RunningOutOfMemoryEndsInOneMessage) {
     GTEST_SKIP() << "the sanitizers need more address space than the test allows";
 #else
     std::string text;
-    while (text.size() < (12u << 20)) text += "word after word after word ";
+    // (Under the 8 MB a Markdown source may be.)
+    while (text.size() < (15u << 19)) text += "word after word after word ";
     write("big.md", text + "\n");
     // In quire-make's own code (std::bad_alloc: no room for a copy of the
     // text) and in cmark-gfm's (room for the text, not for its tree).
     const struct {
         const char* format;
         rlim_t room;
-    } cases[] = {{"--plain", 16u << 20}, {"--markdown", 48u << 20}};
+    } cases[] = {{"--plain", 8u << 20}, {"--markdown", 48u << 20}};
     for (const auto& [format, extra] : cases) {
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);

@@ -130,18 +130,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("quire-make failed inside", err.str());
     }
 
+    // A text that fits one image gives out.img; a larger one a book of
+    // volumes, out.img.1, out.img.2, ... (two or more).
     std::vector<std::string> left = entries(dir);
+    std::vector<std::string> images;
     struct stat st {};
-    const bool haveImage = ::stat(image.c_str(), &st) == 0;
+    if (::stat(image.c_str(), &st) == 0) images.push_back(image);
+    for (int v = 1; images.empty() || images.front() != image; ++v) {
+        const std::string volume = image + "." + std::to_string(v);
+        if (::stat(volume.c_str(), &st) != 0) break;
+        images.push_back(volume);
+    }
+    if (images.size() == 1 && images.front() != image) fail("a book of one volume written as volumes");
     if (code == 0) {
-        if (!haveImage) fail("exit code 0 without an image");
-        const std::vector<std::uint8_t> bytes = readFile(image);
-        if (bytes.size() != quire::kImageSize) fail("image of the wrong size", std::to_string(bytes.size()));
-        const std::string problem = quire::validateBook(quire::BookImage(bytes));
-        if (!problem.empty()) fail("the validator refuses the image", problem + "\n" + err.str());
-        if (left.size() != 2) fail("files left beside the image");
+        if (images.empty()) fail("exit code 0 without an image");
+        for (const std::string& name : images) {
+            const std::vector<std::uint8_t> bytes = readFile(name);
+            if (bytes.size() != quire::kImageSize) fail("image of the wrong size", std::to_string(bytes.size()));
+            const std::string problem = quire::validateBook(quire::BookImage(bytes));
+            if (!problem.empty()) fail("the validator refuses the image", problem + "\n" + err.str());
+        }
+        if (left.size() != 1 + images.size()) fail("files left beside the images");
     } else {
-        if (haveImage) fail("a failed run left an image", "exit code " + std::to_string(code));
+        if (!images.empty()) fail("a failed run left an image", "exit code " + std::to_string(code));
         if (err.str().empty()) fail("a failed run without a word", "exit code " + std::to_string(code));
         if (left.size() != 1) fail("a failed run left files", left.size() > 1 ? left[0] + " " + left[1] : "");
     }

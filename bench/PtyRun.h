@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,13 @@
 #include <vector>
 
 namespace quire::bench {
+
+// The middle of a run of measurements (0 for none).
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 // quire beside the build's bench folder (../quire from this executable), or
 // QUIRE_EXE from the environment.

@@ -178,22 +178,28 @@ BENCHMARK(BuildLargestBook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Beside it, what a reader would otherwise wait for: xz -9 compressing the
 // same text (the packer should take at most three times as long).
-void XzLargestBook(benchmark::State& state) {
-    std::size_t lines = 0;
-    const std::string& source = largestSource(lines);
+// Times xz -9 compressing `text` (written to a file of its own first).
+void timeXz(benchmark::State& state, const std::string& text) {
     char path[] = "/tmp/quire-pack-bench-XXXXXX";
     const int fd = mkstemp(path);
-    if (fd < 0 || write(fd, source.data(), source.size()) != static_cast<ssize_t>(source.size())) {
+    const bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) close(fd);
+    if (!written) {
+        if (fd >= 0) unlink(path);
         state.SkipWithError("cannot write the text for xz");
         return;
     }
-    close(fd);
     const std::string command = std::string("xz -9 -c ") + path + " > /dev/null";
     bool ok = true;
     for (auto _ : state) ok = ok && std::system(command.c_str()) == 0;
     unlink(path);
     if (!ok) state.SkipWithError("xz -9 failed (is xz-utils installed?)");
-    state.counters["source_bytes"] = static_cast<double>(source.size());
+    state.counters["source_bytes"] = static_cast<double>(text.size());
+}
+
+void XzLargestBook(benchmark::State& state) {
+    std::size_t lines = 0;
+    timeXz(state, largestSource(lines));
 }
 BENCHMARK(XzLargestBook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -230,14 +236,7 @@ BENCHMARK(Characters)->ArgName("ascii_cp437_other")->DenseRange(0, 2)->Unit(benc
 // `man bash` as text, made into a book of volumes, and xz -9 on the same
 // text, side by side.
 const std::string& bashManual() {
-    static std::string text;
-    if (text.empty()) {
-        if (FILE* p = popen("MANWIDTH=80 man bash 2>/dev/null | col -b 2>/dev/null", "r")) {
-            char buf[65536];
-            for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-            pclose(p);
-        }
-    }
+    static const std::string text = bashManualText();
     return text;
 }
 
@@ -266,20 +265,11 @@ BENCHMARK(MakeBashManual)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void XzBashManual(benchmark::State& state) {
     const std::string& text = bashManual();
-    char path[] = "/tmp/quire-pack-bench-XXXXXX";
-    const int fd = mkstemp(path);
-    if (text.size() < 100000 || fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        if (fd >= 0) close(fd);
-        state.SkipWithError("no text for xz");
+    if (text.size() < 100000) {
+        state.SkipWithError("man bash gives no text here");
         return;
     }
-    close(fd);
-    const std::string command = std::string("xz -9 -c ") + path + " > /dev/null";
-    bool ok = true;
-    for (auto _ : state) ok = ok && std::system(command.c_str()) == 0;
-    unlink(path);
-    if (!ok) state.SkipWithError("xz -9 failed (is xz-utils installed?)");
-    state.counters["source_bytes"] = static_cast<double>(text.size());
+    timeXz(state, text);
 }
 BENCHMARK(XzBashManual)->Unit(benchmark::kMillisecond)->Iterations(1);
 

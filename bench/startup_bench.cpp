@@ -20,12 +20,6 @@
 namespace {
 using namespace quire::bench;
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Program {
     std::string name, path;
     std::vector<std::string> args;

@@ -27,12 +27,6 @@
 namespace {
 using namespace quire::bench;
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // `count` volumes of 700 lines of words each, bound to the built viewer; the
 // path. With `text`, the lines are also written there, for less.
 std::string boundBook(int count, const std::string& path, const std::string& text = {}) {

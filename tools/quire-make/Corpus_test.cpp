@@ -502,12 +502,7 @@ TEST(Corpus, TextsTooLargeForOneImageMakeBooksOfVolumes) {
         const test::Built b = test::buildText(text, options, 0);
         if (!b.book.ok && b.book.tooLarge) texts.push_back({file, text});
     }
-    std::string manual;
-    if (FILE* p = popen("MANWIDTH=80 man bash 2>/dev/null | col -b 2>/dev/null", "r")) {
-        char buf[65536];
-        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) manual.append(buf, n);
-        pclose(p);
-    }
+    const std::string manual = bashManualText();
     if (manual.size() > 100000) texts.push_back({"bash.txt", manual});
     std::string licences;
     for (const char* name : {"Apache-2.0", "Artistic", "BSD", "GFDL-1.3", "GPL-2", "GPL-3", "LGPL-2", "LGPL-2.1",

@@ -1,12 +1,14 @@
 // The texts people already have on a Debian machine, for the corpus test and
 // the packing benchmark: every README and Markdown file under a directory
-// such as /usr/share/doc, searched to any depth, without the compressed ones.
+// such as /usr/share/doc, searched to any depth, without the compressed ones;
+// and the bash manual as text.
 #pragma once
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -49,6 +51,18 @@ inline std::vector<std::string> corpusTexts(const std::string& root) {
     findCorpusTexts(root, out);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// `man bash` rendered as text for an 80-column screen; empty where man or
+// the page is missing.
+inline std::string bashManualText() {
+    std::string text;
+    if (FILE* p = popen("MANWIDTH=80 man bash 2>/dev/null | col -b 2>/dev/null", "r")) {
+        char buf[65536];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+        pclose(p);
+    }
+    return text;
 }
 
 }  // namespace quire::make

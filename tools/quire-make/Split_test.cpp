@@ -36,6 +36,14 @@ std::string lineOf(const BookImage& image, int n) {
     return lineText(image, state, n, false);
 }
 
+// 4,000 lines of nine such words, about 215 KB: a plain text of two or
+// three volumes.
+std::string plainLines(std::uint32_t seed) {
+    std::string text;
+    for (int l = 0; l < 4000; ++l) text += words(seed, 9);
+    return text;
+}
+
 BookSource read(const std::string& text, SourceFormat format, Diagnostics& d) {
     ReadOptions options;
     options.format = format;
@@ -114,11 +122,8 @@ TEST(Split, ASectionLargerThanAVolumeGoesOnBetweenParagraphs) {
 }
 
 TEST(Split, PlainTextGoesOnBetweenLines) {
-    std::uint32_t seed = 5;
-    std::string text;
-    for (int l = 0; l < 4000; ++l) text += words(seed, 9);
     Diagnostics d;
-    const BookSource whole = read(text, SourceFormat::PlainText, d);
+    const BookSource whole = read(plainLines(5), SourceFormat::PlainText, d);
     const MadeVolumes made = makeVolumes(whole, SplitPoints::Lines, d);
     ASSERT_TRUE(made.ok) << d.format();
     ASSERT_GE(made.volumes.size(), 2u);
@@ -130,11 +135,8 @@ TEST(Split, PlainTextGoesOnBetweenLines) {
 }
 
 TEST(Split, MoreVolumesThanABookHoldsAreRefusedWithTheSizeNeeded) {
-    std::uint32_t seed = 3;
-    std::string text;
-    for (int l = 0; l < 4000; ++l) text += words(seed, 9);
     Diagnostics d;
-    const BookSource whole = read(text, SourceFormat::PlainText, d);
+    const BookSource whole = read(plainLines(3), SourceFormat::PlainText, d);
     const MadeVolumes made = makeVolumes(whole, SplitPoints::Lines, d, {}, 1);
     EXPECT_FALSE(made.ok);
     EXPECT_NE(d.format().find("volumes, more than the 1 a book holds; volume 2 would start here"), std::string::npos)

@@ -180,11 +180,10 @@ MadeVolumes makeVolumes(const BookSource& whole, SplitPoints points, Diagnostics
         const Cut& start = cuts[at];
         // The ends a volume may take: the next cuts, and the end of the text.
         const auto endAt = [&](std::size_t k) { return k < cuts.size() ? cuts[k].line : whole.lines.size(); };
-        // The last cut index (exclusive end) that keeps within the counts and
-        // about `room` raw bytes.
-        // Volumes end where a section ends; only a section that does not
-        // fit a volume of its own ends one between paragraphs, and only a
-        // paragraph that does not between lines.
+        // The last cut (as an exclusive end) within the counts and about
+        // `room` raw bytes. Volumes end where a section ends; only a section
+        // that does not fit a volume of its own ends one between paragraphs,
+        // and only a paragraph that does not between lines.
         const auto levelAt = [&](std::size_t k) { return k >= cuts.size() ? int{kAtSection} : cuts[k].level; };
         const auto fitting = [&](double room) {
             std::size_t k = at + 1;
@@ -237,13 +236,13 @@ MadeVolumes makeVolumes(const BookSource& whole, SplitPoints points, Diagnostics
             }
         }
         if (good == 0) {
-            // Even the smallest piece from here does not fit: one paragraph
-            // larger than a volume (or, in a picture book, its menu lines).
+            // Even the smallest piece from here, one line (with the menu
+            // picture every volume carries), does not fit.
             Diagnostics d;
             assembleBook(volumeSource(whole, start, endAt(at + 1)), d, options);
             for (const Diagnostic& item : d.items) diagnostics.items.push_back(item);
             diagnostics.error(whole.lines[start.line].pos,
-                              "the text is too large for a book: the paragraph that starts here does not fit in a "
+                              "the text is too large for a book: the line that starts here does not fit in a "
                               "volume of its own");
             return made;
         }
